@@ -42,32 +42,30 @@ bool RunJoin(CommandTarget&, int) {
   return true;
 }
 
-bool RunDocumentCommand(CommandTarget& target, int id) {
-  if (!target.document) return false;
-  CZarqDoc& model = target.document->Model();
-  switch (id) {
-    case kCmdCollaborationCreate:
-      ShowCreateProjectDialog(CMainFrame::Get(), model);
-      return true;
-    case kCmdCollaborationInvite:
-      ShowInviteUsersDialog(CMainFrame::Get(), model);
-      return true;
-    case kCmdCollaborationHistory:
-      ShowCollaborationHistory(CMainFrame::Get(), model);
-      return true;
-    case kCmdCollaborationProperties: {
-      CollaborationInfo info;
-      ErrorInfo errors;
-      info.LoadFrom(model, errors);
-      AppMessageBox(MB_ICONINFORMATION,
-                    Utf8ToU16("Collaboration project " + std::to_string(info.GetProjectId()) + "\nVersion " +
-                              std::to_string(info.GetVersion()) + "\nLast synchronised " +
-                              (info.GetDateLastSync().empty() ? std::string("never") : info.GetDateLastSync())));
-      return true;
-    }
-    default:
-      return false;
-  }
+bool RunCreate(CommandTarget& target, int) {
+  ShowCreateProjectDialog(CMainFrame::Get(), target.document->Model());
+  return true;
+}
+
+bool RunInvite(CommandTarget& target, int) {
+  ShowInviteUsersDialog(CMainFrame::Get(), target.document->Model());
+  return true;
+}
+
+bool RunHistory(CommandTarget& target, int) {
+  ShowCollaborationHistory(CMainFrame::Get(), target.document->Model());
+  return true;
+}
+
+bool RunProperties(CommandTarget& target, int) {
+  CollaborationInfo info;
+  ErrorInfo errors;
+  info.LoadFrom(target.document->Model(), errors);
+  AppMessageBox(MB_ICONINFORMATION,
+                Utf8ToU16("Collaboration project " + std::to_string(info.GetProjectId()) + "\nVersion " +
+                          std::to_string(info.GetVersion()) + "\nLast synchronised " +
+                          (info.GetDateLastSync().empty() ? std::string("never") : info.GetDateLastSync())));
+  return true;
 }
 
 }  // namespace
@@ -79,17 +77,26 @@ std::vector<CommandInfo> CollaborationCommandRows() {
   return {
       {kCmdXmlDiff, "XmlDiff", kApp, RunXmlDiff, nullptr, kNone, ReadOnlyPolicy::kAllowed, "Ctrl+Shift+X"},
       {kCmdCollaborationJoin, "CollaborationJoin", kApp, RunJoin, nullptr},
-      {kCmdCollaborationCreate, "CollaborationCreate", kDoc, RunDocumentCommand, QueryOutsideProject, kNone,
+      {kCmdCollaborationCreate, "CollaborationCreate", kDoc, RunCreate, QueryOutsideProject, kNone,
        ReadOnlyPolicy::kRefused},
-      {kCmdCollaborationInvite, "CollaborationInvite", kDoc, RunDocumentCommand, QueryInProject},
-      {kCmdCollaborationHistory, "CollaborationHistory", kDoc, RunDocumentCommand, QueryInProject},
-      {kCmdCollaborationProperties, "CollaborationProperties", kDoc, RunDocumentCommand, QueryInProject},
+      {kCmdCollaborationInvite, "CollaborationInvite", kDoc, RunInvite, QueryInProject},
+      {kCmdCollaborationHistory, "CollaborationHistory", kDoc, RunHistory, QueryInProject},
+      {kCmdCollaborationProperties, "CollaborationProperties", kDoc, RunProperties, QueryInProject},
   };
 }
 
+namespace {
+
+const MenuLayout kCollaborationCreateLayout{"CreateCollaborationMenu", {{"CollaborationCreate"},
+                                                                        {"CollaborationInvite"},
+                                                                        {"CollaborationHistory"},
+                                                                        {"CollaborationProperties"}, kMenuSeparator,
+                                                                        {"CollaborationJoin"}}};
+
+}  // namespace
+
 wxMenu* CreateCollaborationMenu() {
   auto* menu = new wxMenu;
-  AppendMenuLayout(*menu, {{"CollaborationCreate"}, {"CollaborationInvite"}, {"CollaborationHistory"},
-                           {"CollaborationProperties"}, kMenuSeparator, {"CollaborationJoin"}});
+  AppendMenuLayout(*menu, kCollaborationCreateLayout);
   return menu;
 }

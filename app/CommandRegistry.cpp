@@ -1,6 +1,7 @@
 #include "app/CommandRegistry.h"
 
 #include <wx/aui/auibar.h>
+#include <wx/clntdata.h>
 #include <wx/docview.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -149,8 +150,41 @@ const CommandInfo* FindCommandByName(const char* name) {
   return it == byName.end() ? nullptr : it->second;
 }
 
-void AppendMenuLayout(wxMenu& menu, std::initializer_list<MenuEntry> layout) {
-  for (const MenuEntry& entry : layout) {
+namespace {
+
+std::vector<const MenuLayout*>& Layouts() {
+  static std::vector<const MenuLayout*> layouts;
+  return layouts;
+}
+
+}  // namespace
+
+MenuLayout::MenuLayout(const char* where, std::initializer_list<MenuEntry> entries) : where(where), entries(entries) {
+  Layouts().push_back(this);
+}
+
+MenuLayout::MenuLayout(const char* where, std::span<const char* const> names) : where(where) {
+  for (const char* name : names) entries.push_back(MenuEntry{name});
+  Layouts().push_back(this);
+}
+
+const std::vector<const MenuLayout*>& GetMenuLayouts() { return Layouts(); }
+
+void AppendMenuLayout(wxMenu& menu, const MenuLayout& layout, wxString (*labelOf)(int id)) {
+  for (const MenuEntry& entry : layout.entries) {
+    const CommandInfo* row = entry.name ? FindCommandByName(entry.name) : nullptr;
+    wxASSERT_MSG(!entry.name || row, entry.name);
+    if (!entry.name) menu.AppendSeparator();
+    if (!row) continue;
+    const wxString label = labelOf(row->id);
+    if (label.empty()) continue;
+    if (entry.check) menu.AppendCheckItem(row->id, label);
+    else menu.Append(row->id, label);
+  }
+}
+
+void AppendMenuLayout(wxMenu& menu, const MenuLayout& layout) {
+  for (const MenuEntry& entry : layout.entries) {
     if (!entry.name) {
       menu.AppendSeparator();
       continue;
@@ -163,12 +197,29 @@ void AppendMenuLayout(wxMenu& menu, std::initializer_list<MenuEntry> layout) {
   }
 }
 
+wxString MenuTitleOf(const char* name) {
+  const char* text = name ? GetMenuItemText(name) : nullptr;
+  return text && *text ? wxString::FromUTF8(text) : wxString::FromUTF8(name ? name : "");
+}
+
+wxMenuItem* AppendNamedSubmenu(wxMenu& menu, wxMenu* submenu, const char* name, int id) {
+  // The name travels with the submenu, so that a change of language finds
+  // it whoever built the menu.
+  submenu->SetClientObject(new wxStringClientData(wxString::FromUTF8(name)));
+  return menu.Append(id, MenuTitleOf(name), submenu);
+}
+
 int TranslateMenu(wxMenu& menu) {
   int count = 0;
   for (wxMenuItem* item : menu.GetMenuItems()) {
     if (item->IsSeparator()) continue;
     if (wxMenu* sub = item->GetSubMenu()) {
       count += TranslateMenu(*sub);
+      if (const auto* name = dynamic_cast<const wxStringClientData*>(sub->GetClientObject())) {
+        const wxString title = MenuTitleOf(name->GetData().utf8_str());
+        if (title != item->GetItemLabel()) item->SetItemLabel(title);
+        ++count;
+      }
       continue;
     }
     const CommandInfo* row = FindRegisteredCommand(item->GetId());

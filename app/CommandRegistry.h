@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -198,13 +199,38 @@ inline constexpr MenuEntry kMenuSeparator{};
 constexpr MenuEntry CheckEntry(const char* name) { return MenuEntry{name, true}; }
 // The row of a single command by its name, or null.
 const CommandInfo* FindCommandByName(const char* name);
+// A part of a menu, declared once at namespace scope in the file that
+// builds the menu: it is known to the registry from start-up, before any
+// menu is built, so that what a user can reach is read from the layouts.
+struct MenuLayout {
+  MenuLayout(const char* where, std::initializer_list<MenuEntry> entries);
+  // Plain items of the names, in order.
+  MenuLayout(const char* where, std::span<const char* const> names);
+  MenuLayout(const MenuLayout&) = delete;
+  MenuLayout& operator=(const MenuLayout&) = delete;
+  const char* where;  // the function that builds the menu, for messages
+  std::vector<MenuEntry> entries;
+};
+// Every layout declared, in no particular order.
+const std::vector<const MenuLayout*>& GetMenuLayouts();
 // Appends the layout's entries; a name without a row is left out (the
-// registry test names it).
-void AppendMenuLayout(wxMenu& menu, std::initializer_list<MenuEntry> layout);
+// reachability test names it).
+void AppendMenuLayout(wxMenu& menu, const MenuLayout& layout);
+// The layout's entries labelled by the data (`labelOf` the item's id; an
+// empty label leaves the item out): zoom percentages, collections' names.
+void AppendMenuLayout(wxMenu& menu, const MenuLayout& layout, wxString (*labelOf)(int id));
+
+// A submenu titled by the current language's text of its name (an Item of
+// the MenuItems no row has), under the given id (any: one of wx's own).
+// TranslateMenu titles it again by that name.
+wxMenuItem* AppendNamedSubmenu(wxMenu& menu, wxMenu* submenu, const char* name, int id = wxID_ANY);
+// The text of a name in the current language, else the program's English,
+// else the name.
+wxString MenuTitleOf(const char* name);
 
 // Gives every item of a menu (and its submenus) that is a registered
-// command the current language's text; other items keep theirs. Returns
-// the count of items set.
+// command, and every named submenu, the current language's text; other
+// items keep theirs. Returns the count of items set.
 int TranslateMenu(wxMenu& menu);
 // The menu bars of every frame, their titles and the toolbars' tips in the
 // current language (the language hook calls it after a change).

@@ -176,9 +176,19 @@ std::vector<CommandInfo> TranslationCommandRows() {
   };
 }
 
+namespace {
+
+const MenuLayout kLanguageTranslateDialogsLayout{"AppendTranslationCommands", {kMenuSeparator,
+                                                                               {"LanguageTranslateDialogs"},
+                                                                               {"LanguageTranslateMenus"},
+                                                                               {"LanguageTranslateMessages"},
+                                                                               {"LanguageTranslateEnumerations"},
+                                                                               {"LanguageTranslateTags"}}};
+
+}  // namespace
+
 void AppendTranslationCommands(wxMenu& menu) {
-  AppendMenuLayout(menu, {kMenuSeparator, {"LanguageTranslateDialogs"}, {"LanguageTranslateMenus"},
-                         {"LanguageTranslateMessages"}, {"LanguageTranslateEnumerations"}, {"LanguageTranslateTags"}});
+  AppendMenuLayout(menu, kLanguageTranslateDialogsLayout);
 }
 
 void InstallTranslationEditor(void (*applyCatalogueTexts)(), void (*refreshDocuments)()) {

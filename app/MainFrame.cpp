@@ -140,12 +140,6 @@ wxBitmap GlyphBitmap(int kind, const wxColour& colour, const wxString& label) {
 
 wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(16, 16)); }
 
-// A submenu's title from the language pack, else the English one.
-wxString PackTitle(const char* key, const wxString& english) {
-  const char* text = GetMenuItemText(key);
-  return text && *text ? wxString::FromUTF8(text) : english;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -389,45 +383,79 @@ CMainFrame::~CMainFrame() {
   if (g_mainFrame == this) g_mainFrame = nullptr;
 }
 
+namespace {
+
+const MenuLayout kFileNewLayout{"CreateFileMenu", {{"FileNew"}, {"FileOpen"}, {"FileFind"}}};
+const MenuLayout kFileCloseLayout{"CreateFileMenu", {{"FileClose"}, {"FileSave"}, {"FileSaveAs"}}};
+const MenuLayout kImportLayout{"CreateFileMenu", {kMenuSeparator, {"Import"}}};
+const MenuLayout kFilePageSetupLayout{"CreateFileMenu", {kMenuSeparator, {"FilePageSetup"}, {"FilePrintSetup"},
+                                                         {"FilePrintPreview"}, {"FilePrint"}}};
+const MenuLayout kAppExitLayout{"CreateFileMenu", {kMenuSeparator, {"AppExit"}}};
+
+}  // namespace
+
 wxMenu* CMainFrame::CreateFileMenu(bool withDocument, wxMenu** recentFiles) {
   auto* menu = new wxMenu;
-  AppendMenuLayout(*menu, {{"FileNew"}, {"FileOpen"}, {"FileFind"}});
-  if (withDocument) AppendMenuLayout(*menu, {{"FileClose"}, {"FileSave"}, {"FileSaveAs"}});
+  AppendMenuLayout(*menu, kFileNewLayout);
+  if (withDocument) AppendMenuLayout(*menu, kFileCloseLayout);
   menu->AppendSeparator();
   AppendOnlineFileItems(*menu, withDocument);
   if (withDocument) {
-    AppendMenuLayout(*menu, {kMenuSeparator, {"Import"}});
+    AppendMenuLayout(*menu, kImportLayout);
     AppendExportMenu(*menu);
-    AppendMenuLayout(*menu, {kMenuSeparator, {"FilePageSetup"}, {"FilePrintSetup"}, {"FilePrintPreview"}, {"FilePrint"}});
+    AppendMenuLayout(*menu, kFilePageSetupLayout);
   }
   menu->AppendSeparator();
   auto* recent = new wxMenu;
-  menu->AppendSubMenu(recent, "Recent &Files");
+  AppendNamedSubmenu(*menu, recent, "RecentFilesMenu");
   if (wxFileHistory* history = GetDocumentManager()->GetFileHistory()) {
     history->UseMenu(recent);
     history->AddFilesToMenu(recent);
   }
   *recentFiles = recent;
-  AppendMenuLayout(*menu, {kMenuSeparator, {"AppExit"}});
+  AppendMenuLayout(*menu, kAppExitLayout);
   return menu;
 }
+
+namespace {
+
+const MenuLayout kViewToolbarLayout{"CreateViewMenu", {CheckEntry("ViewToolbar"), CheckEntry("ViewNavigationToolbar"),
+                                                       CheckEntry("ViewEmotionalToolbar"),
+                                                       CheckEntry("ViewSocialToolbar"),
+                                                       CheckEntry("ViewZarqgramToolbar"),
+                                                       CheckEntry("ViewBookmarkToolbar"), CheckEntry("ViewStatusBar"),
+                                                       kMenuSeparator, CheckEntry("MessageLog")}};
+
+}  // namespace
 
 wxMenu* CMainFrame::CreateViewMenu() {
   auto* menu = new wxMenu;
-  AppendMenuLayout(*menu, {CheckEntry("ViewToolbar"), CheckEntry("ViewNavigationToolbar"),
-                           CheckEntry("ViewEmotionalToolbar"), CheckEntry("ViewSocialToolbar"),
-                           CheckEntry("ViewZarqgramToolbar"), CheckEntry("ViewBookmarkToolbar"),
-                           CheckEntry("ViewStatusBar"), kMenuSeparator, CheckEntry("MessageLog")});
+  AppendMenuLayout(*menu, kViewToolbarLayout);
   return menu;
 }
 
+namespace {
+
+const MenuLayout kHelpTopicsLayout{"CreateHelpMenu", {{"HelpTopics"}, {"TipOfTheDay"}, {"SampleFiles"},
+                                                      CheckEntry("AutomaticUpdates")}};
+const MenuLayout kAppAboutLayout{"CreateHelpMenu", {kMenuSeparator, {"AppAbout"}}};
+
+}  // namespace
+
 wxMenu* CMainFrame::CreateHelpMenu() {
   auto* menu = new wxMenu;
-  AppendMenuLayout(*menu, {{"HelpTopics"}, {"TipOfTheDay"}, {"SampleFiles"}, CheckEntry("AutomaticUpdates")});
+  AppendMenuLayout(*menu, kHelpTopicsLayout);
   AppendCheckForUpdatesItem(*menu);
-  AppendMenuLayout(*menu, {kMenuSeparator, {"AppAbout"}});
+  AppendMenuLayout(*menu, kAppAboutLayout);
   return menu;
 }
+
+namespace {
+
+const MenuLayout kOptionsLayout{"CreateFrameMenuBar", {{"Options"}, {"Alphabets"}, {"PhraseEditor"}, {"GedcomToHtml"},
+                                                       kMenuSeparator, {"CollaborationJoin"}, {"XmlDiff"}}};
+
+}  // namespace
 
 wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   auto* bar = new wxMenuBar;
@@ -435,8 +463,7 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   bar->Append(CreateViewMenu(), "&View");
   // The options apply with no document open too.
   auto* tools = new wxMenu;
-  AppendMenuLayout(*tools, {{"Options"}, {"Alphabets"}, {"PhraseEditor"}, {"GedcomToHtml"}, kMenuSeparator,
-                            {"CollaborationJoin"}, {"XmlDiff"}});
+  AppendMenuLayout(*tools, kOptionsLayout);
   // Without a document there is no Language menu: the program is translated
   // from here.
   AppendTranslationCommands(*tools);
@@ -447,25 +474,62 @@ wxMenuBar* CMainFrame::CreateFrameMenuBar() {
   return bar;
 }
 
+namespace {
+
+const MenuLayout kUndoLayout{"CreateDocumentMenuBar", {{"Undo"}, {"Redo"}, kMenuSeparator, {"Cut"}, {"Copy"}, {"Paste"},
+                                                       {"Clear"}, kMenuSeparator, {"SelectAll"}}};
+const MenuLayout kReadOnlyProtectLayout{"CreateDocumentMenuBar", {kMenuSeparator, CheckEntry("ReadOnlyProtect")}};
+const MenuLayout kFindLayout{"CreateDocumentMenuBar", {kMenuSeparator, {"Find"}}};
+const MenuLayout kDisplayGridLinesLayout{"CreateDocumentMenuBar", {kMenuSeparator, CheckEntry("DisplayGridLines"),
+                                                                   CheckEntry("DisplayDataTips"),
+                                                                   CheckEntry("DisplayPageLayout"), {"SelectCenter"}}};
+const MenuLayout kZoomToFitLayout{"CreateDocumentMenuBar", {{"ZoomToFit"}, kMenuSeparator}};
+const MenuLayout kZoomPresetsLayout{"CreateDocumentMenuBar", {CheckEntry("Zoom25"), CheckEntry("Zoom50"),
+                                                               CheckEntry("Zoom75"), CheckEntry("Zoom100"),
+                                                               CheckEntry("Zoom125"), CheckEntry("Zoom150"),
+                                                               CheckEntry("Zoom200"), CheckEntry("Zoom250"),
+                                                               CheckEntry("Zoom300"), CheckEntry("Zoom400")}};
+const MenuLayout kZoomCustomLayout{"CreateDocumentMenuBar", {CheckEntry("ZoomCustom"), kMenuSeparator, {"ZoomPrevious"},
+                                                             {"ZoomSet"}, CheckEntry("ZoomRectangle")}};
+const MenuLayout kViewEmotionalRelationshipsLayout{"CreateDocumentMenuBar", {CheckEntry("ViewEmotionalRelationships"),
+                                                                             {"RefreshAll"}}};
+const MenuLayout kAutoArrangeZarqMapLayout{"CreateDocumentMenuBar", {{"AutoArrangeZarqMap"}, {"AutoArrangeSelection"},
+                                                                     {"AutoArrangeTrivial"}, kMenuSeparator,
+                                                                     {"BalanceTreeAtOrigin"}}};
+const MenuLayout kDeletePicturesLayout{"CreateDocumentMenuBar", {{"DeletePictures"}, {"DeletePlaces"},
+                                                                 {"DeleteContacts"}, {"DeleteEducations"},
+                                                                 {"DeleteOccupations"}, {"DeleteSources"},
+                                                                 {"DeleteBookmarks"}, {"DeleteUnions"}, kMenuSeparator,
+                                                                 {"DeleteStrayObjects"}}};
+const MenuLayout kFileAttachmentsMoveOrRenameLayout{"CreateDocumentMenuBar", {{"FileAttachmentsMoveOrRename"},
+                                                                              {"FlushCachedPictureProperties"},
+                                                                              kMenuSeparator, {"TagEditor"},
+                                                                              {"TagDefinitions"}, {"PhraseEditor"},
+                                                                              kMenuSeparator, {"Options"},
+                                                                              {"GedcomToHtml"}, kMenuSeparator}};
+const MenuLayout kXmlDiffLayout{"CreateDocumentMenuBar", {{"XmlDiff"}}};
+const MenuLayout kAlphabetsLayout{"CreateDocumentMenuBar", {{"Alphabets"}, {"LanguageList"}}};
+const MenuLayout kWindowNewLayout{"CreateDocumentMenuBar", {{"WindowNew"}, CheckEntry("WindowSplit")}};
+
+}  // namespace
+
 wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   auto* bar = new wxMenuBar;
   bar->Append(CreateFileMenu(true, recentFiles), "&File");
   auto* edit = new wxMenu;
-  AppendMenuLayout(*edit, {{"Undo"}, {"Redo"}, kMenuSeparator, {"Cut"}, {"Copy"}, {"Paste"}, {"Clear"}, kMenuSeparator,
-                           {"SelectAll"}});
+  AppendMenuLayout(*edit, kUndoLayout);
   // Shift+Ctrl+Z redoes too, as in the desktop's other programs.
   if (wxMenuItem* redo = edit->FindItem(kCmdEditRedo))
     redo->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
   bar->Append(edit, "&Edit");
   AppendSelectRelationalMenu(*edit);
-  AppendMenuLayout(*edit, {kMenuSeparator, CheckEntry("ReadOnlyProtect")});
+  AppendMenuLayout(*edit, kReadOnlyProtectLayout);
   AppendEditMenuItems(*edit);
-  AppendMenuLayout(*edit, {kMenuSeparator, {"Find"}});
+  AppendMenuLayout(*edit, kFindLayout);
   wxMenu* view = CreateViewMenu();
   // The diagram view's own items (its Ctrl+G is the view's key, not an
   // accelerator, so that the key and the menu never both toggle).
-  AppendMenuLayout(*view, {kMenuSeparator, CheckEntry("DisplayGridLines"), CheckEntry("DisplayDataTips"),
-                           CheckEntry("DisplayPageLayout"), {"SelectCenter"}});
+  AppendMenuLayout(*view, kDisplayGridLinesLayout);
   AppendHyperlinkMenuItems(*view);
   auto* zoom = new wxMenu;
   // Ctrl with the main keys' + and - and with the keypad's.
@@ -474,23 +538,23 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_ADD));
   wxMenuItem* zoomOut = AppendCommand(*zoom, kCmdZoomOut);
   zoomOut->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT));
-  AppendMenuLayout(*zoom, {{"ZoomToFit"}, kMenuSeparator});
-  for (int i = 0; i < 10; ++i) {
+  AppendMenuLayout(*zoom, kZoomToFitLayout);
+  AppendMenuLayout(*zoom, kZoomPresetsLayout, [](int id) {
     // A digit marks only the first preset that starts with it, so that each
     // access key picks one item.
+    const int i = id - kCmdZoomPresetFirst;
     const wxString digits = wxString::Format("%d", kZoomPresets[i]);
     bool firstOfDigit = true;
     for (int j = 0; j < i; ++j)
       if (wxString::Format("%d", kZoomPresets[j])[0] == digits[0]) firstOfDigit = false;
-    zoom->AppendCheckItem(kCmdZoomPresetFirst + i, (firstOfDigit ? "&" : "") + digits + "%");
-  }
-  AppendMenuLayout(*zoom, {CheckEntry("ZoomCustom"), kMenuSeparator, {"ZoomPrevious"}, {"ZoomSet"},
-                           CheckEntry("ZoomRectangle")});
-  view->AppendSubMenu(zoom, "&Zoom");
+    return (firstOfDigit ? "&" : "") + digits + "%";
+  });
+  AppendMenuLayout(*zoom, kZoomCustomLayout);
+  AppendNamedSubmenu(*view, zoom, "ZoomMenu");
   bar->Append(view, "&View");
   bar->Append(CreateInsertMenu(), "&Insert");
   auto* display = new wxMenu;
-  AppendMenuLayout(*display, {CheckEntry("ViewEmotionalRelationships"), {"RefreshAll"}});
+  AppendMenuLayout(*display, kViewEmotionalRelationshipsLayout);
   AppendDisplayMenuItems(*display);
   bar->Append(display, "&Display");
   auto* table = new wxMenu;
@@ -498,30 +562,25 @@ wxMenuBar* CMainFrame::CreateDocumentMenuBar(wxMenu** recentFiles) {
   bar->Append(table, "T&able Layout");
   auto* tools = new wxMenu;
   auto* arrange = new wxMenu;
-  AppendMenuLayout(*arrange, {{"AutoArrangeZarqMap"}, {"AutoArrangeSelection"}, {"AutoArrangeTrivial"}, kMenuSeparator,
-                              {"BalanceTreeAtOrigin"}});
-  tools->AppendSubMenu(arrange, PackTitle("AutoArrange", "&AutoArrange"));
+  AppendMenuLayout(*arrange, kAutoArrangeZarqMapLayout);
+  AppendNamedSubmenu(*tools, arrange, "AutoArrange");
   AppendProblemSpotterMenuItems(*tools);
   // The records of a kind that no diagram object uses, and the pictures'
   // files.
   auto* records = new wxMenu;
-  AppendMenuLayout(*records, {{"DeletePictures"}, {"DeletePlaces"}, {"DeleteContacts"}, {"DeleteEducations"},
-                              {"DeleteOccupations"}, {"DeleteSources"}, {"DeleteBookmarks"}, {"DeleteUnions"},
-                              kMenuSeparator, {"DeleteStrayObjects"}});
-  tools->AppendSubMenu(records, "D&elete Records");
-  AppendMenuLayout(*tools, {{"FileAttachmentsMoveOrRename"}, {"FlushCachedPictureProperties"}, kMenuSeparator,
-                            {"TagEditor"}, {"TagDefinitions"}, {"PhraseEditor"}, kMenuSeparator, {"Options"},
-                            {"GedcomToHtml"}, kMenuSeparator});
-  tools->AppendSubMenu(CreateCollaborationMenu(), "Colla&boration");
-  AppendMenuLayout(*tools, {{"XmlDiff"}});
+  AppendMenuLayout(*records, kDeletePicturesLayout);
+  AppendNamedSubmenu(*tools, records, "DeleteRecordsMenu");
+  AppendMenuLayout(*tools, kFileAttachmentsMoveOrRenameLayout);
+  AppendNamedSubmenu(*tools, CreateCollaborationMenu(), "CollaborationMenu");
+  AppendMenuLayout(*tools, kXmlDiffLayout);
   bar->Append(tools, "&Tools");
   auto* language = new wxMenu;
   language->AppendSeparator();
-  AppendMenuLayout(*language, {{"Alphabets"}, {"LanguageList"}});
+  AppendMenuLayout(*language, kAlphabetsLayout);
   AppendTranslationCommands(*language);
   bar->Append(language, "&Language");
   auto* window = new wxMenu;
-  AppendMenuLayout(*window, {{"WindowNew"}, CheckEntry("WindowSplit")});
+  AppendMenuLayout(*window, kWindowNewLayout);
   window->Append(wxID_MDI_WINDOW_NEXT, "Ne&xt Document\tCtrl+PgDn");
   window->Append(wxID_MDI_WINDOW_PREV, "&Previous Document\tCtrl+PgUp");
   bar->Append(window, "&Window");

@@ -131,17 +131,32 @@ std::vector<CommandInfo> OnlineCommandRows() {
   };
 }
 
+namespace {
+
+const MenuLayout kFileOpenFromDatabaseLayout{"AppendOnlineFileItems", {{"FileOpenFromDatabase"}}};
+const MenuLayout kFileSaveToDatabaseLayout{"AppendOnlineFileItems", {{"FileSaveToDatabase"}}};
+const MenuLayout kFileInboxLayout{"AppendOnlineFileItems", {{"FileInbox"}}};
+const MenuLayout kFileSendToUserLayout{"AppendOnlineFileItems", {{"FileSendToUser"}, {"FileOnlineBackup"}}};
+
+}  // namespace
+
 void AppendOnlineFileItems(wxMenu& menu, bool withDocument) {
   const bool database = HasDatabaseStorageUrl();
-  if (database) AppendMenuLayout(menu, {{"FileOpenFromDatabase"}});
-  if (database && withDocument) AppendMenuLayout(menu, {{"FileSaveToDatabase"}});
-  AppendMenuLayout(menu, {{"FileInbox"}});
+  if (database) AppendMenuLayout(menu, kFileOpenFromDatabaseLayout);
+  if (database && withDocument) AppendMenuLayout(menu, kFileSaveToDatabaseLayout);
+  AppendMenuLayout(menu, kFileInboxLayout);
   // Send File has no access key: every letter of its name already opens
   // another item of the File menu.
-  if (withDocument) AppendMenuLayout(menu, {{"FileSendToUser"}, {"FileOnlineBackup"}});
+  if (withDocument) AppendMenuLayout(menu, kFileSendToUserLayout);
 }
 
-void AppendCheckForUpdatesItem(wxMenu& menu) { AppendMenuLayout(menu, {{"HelpCheckForUpdates"}}); }
+namespace {
+
+const MenuLayout kHelpCheckForUpdatesLayout{"AppendCheckForUpdatesItem", {{"HelpCheckForUpdates"}}};
+
+}  // namespace
+
+void AppendCheckForUpdatesItem(wxMenu& menu) { AppendMenuLayout(menu, kHelpCheckForUpdatesLayout); }
 
 CZarqDocument* OpenDocumentFromDatabase(const std::u16string& id, const std::u16string& folderId) {
   MessageLogPrintf(2, "#U\n", MessageTextOr("logDownloadingFromDatabase", "Downloading file from database..."));

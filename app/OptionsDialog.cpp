@@ -275,7 +275,7 @@ void COptionsDialog::OnOk(wxCommandEvent&) {
   if (CZarqView* view = CZarqView::GetActive()) {
     // The view's own dates switch keeps the option and the individuals'
     // texts in step, so it is the one used.
-    if (((view->GetDisplayFlags() & kDisplayDates) != 0) != dates) view->RunDisplayCommand(kCmdDisplayDates);
+    if (((view->GetDisplayFlags() & kDisplayDates) != 0) != dates) view->ToggleDisplayFlags(kDisplayDates);
     const uint32_t display = view->GetDisplayFlags();
     view->SetDisplayFlags(IsBoxChecked(kOptionsGridLinesId) ? (display | kDisplayGridLines)
                                                             : (display & ~kDisplayGridLines));

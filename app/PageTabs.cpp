@@ -103,11 +103,6 @@ std::u16string KeyStepName(const char* key, const char16_t* english) {
   return text && *text ? Utf8ToU16(text) : std::u16string(english);
 }
 
-wxString MenuText(uint32_t command, const char* english) {
-  const char* text = GetCommandText(command);
-  return wxString::FromUTF8(text && *text ? text : english);
-}
-
 struct PageCounts {
   int32_t objects = 0;
   int32_t individuals = 0;
@@ -150,6 +145,17 @@ void CViewPages::OnMenuOpen(wxMenuEvent& event) {
   if (event.GetMenu() == nullptr || event.GetMenu() == m_moveMenu || event.GetMenu() == m_copyMenu) FillMoveMenus();
 }
 
+namespace {
+
+const MenuLayout kZarqMapHistoryBackLayout{"Attach", {{"ZarqMapHistoryBack"}, {"ZarqMapHistory"}, {"ZarqMapPrevious"},
+                                                      {"ZarqMapNext"}, kMenuSeparator, {"ZarqMapInsert"},
+                                                      {"ZarqMapDelete"}, {"ZarqMapRename"}, {"ZarqMapMoveLeft"},
+                                                      {"ZarqMapMoveRight"}, {"ZarqMapSortByName"},
+                                                      {"ZarqMapSortBySize"}, kMenuSeparator}};
+const MenuLayout kZarqMapListLayout{"Attach", {kMenuSeparator, {"ZarqMapList"}}};
+
+}  // namespace
+
 void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
 
   if (tabs) tabs->SetRenameDisabled(false);
@@ -159,27 +165,14 @@ void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
   // The item's menu may be a submenu: the page items go to the top menu.
   while (viewMenu->GetParent()) viewMenu = viewMenu->GetParent();
   auto* pages = new wxMenu;
-  pages->Append(kCmdPageHistoryBack, MenuText(kCmdPageHistoryBack, "&Previous ZarqMap (Tab)"));
-  pages->Append(kCmdPageHistoryOn, MenuText(kCmdPageHistoryOn, "ZarqMap &History (Shift+Tab)"));
-  pages->Append(kCmdPagePrevious, MenuText(kCmdPagePrevious, "ZarqMap to the &Left"));
-  pages->Append(kCmdPageNext, MenuText(kCmdPageNext, "ZarqMap to the &Right"));
-  pages->AppendSeparator();
-  pages->Append(kCmdPageInsert, MenuText(kCmdPageInsert, "&Insert ZarqMap"));
-  pages->Append(kCmdPageDelete, MenuText(kCmdPageDelete, "&Delete ZarqMap"));
-  pages->Append(kCmdPageRename, MenuText(kCmdPageRename, "Re&name ZarqMap..."));
-  pages->Append(kCmdPageMoveLeft, MenuText(kCmdPageMoveLeft, "Move ZarqMap L&eft"));
-  pages->Append(kCmdPageMoveRight, MenuText(kCmdPageMoveRight, "Move ZarqMap Ri&ght"));
-  pages->Append(kCmdPageSortByName, MenuText(kCmdPageSortByName, "Sort by N&ame"));
-  pages->Append(kCmdPageSortBySize, MenuText(kCmdPageSortBySize, "Sort by &Size"));
-  pages->AppendSeparator();
+  AppendMenuLayout(*pages, kZarqMapHistoryBackLayout);
   m_moveMenu = new wxMenu;
   m_copyMenu = new wxMenu;
-  pages->AppendSubMenu(m_moveMenu, "&Move Selection to ZarqMap");
-  pages->AppendSubMenu(m_copyMenu, "&Copy Selected Object to ZarqMap");
-  pages->AppendSeparator();
-  pages->Append(kCmdPageList, MenuText(kCmdPageList, "&ZarqMap List..."));
+  AppendNamedSubmenu(*pages, m_moveMenu, "MoveToZarqMapMenu");
+  AppendNamedSubmenu(*pages, m_copyMenu, "CopyToZarqMapMenu");
+  AppendMenuLayout(*pages, kZarqMapListLayout);
   viewMenu->AppendSeparator();
-  viewMenu->AppendSubMenu(pages, "Za&rqMaps");
+  AppendNamedSubmenu(*viewMenu, pages, "ZarqMapsMenu");
   m_frame = frame;
   FillMoveMenus();
   // The page names change behind the menus' back: they are filled again
@@ -187,16 +180,22 @@ void CViewPages::Attach(CFolderTab* tabs, wxFrame* frame) {
   frame->Bind(wxEVT_MENU_OPEN, &CViewPages::OnMenuOpen, this);
 }
 
+namespace {
+
+const MenuLayout kMoveToNewPageLayout{"FillMoveMenus", {{"MoveToZarqMapNew"}, {"MoveToZarqMapNamed"}}};
+const MenuLayout kCopyToNewPageLayout{"FillMoveMenus", {{"CopyToZarqMapNew"}, {"CopyToZarqMapNamed"}}};
+
+}  // namespace
+
 void CViewPages::FillMoveMenus() {
   if (!m_view.GetZarqDocument() || !m_frame) return;
   CZarqMapList& pages = m_view.GetData().Pages();
   const int rows = GetMenuRowsPerColumn();
-  for (auto [menu, first, added, fresh] : {std::tuple{m_moveMenu, kCmdMoveToPageFirst, kCmdMoveToAddedPage, kCmdMoveToNewPage},
-                                           std::tuple{m_copyMenu, kCmdCopyToPageFirst, kCmdCopyToAddedPage, kCmdCopyToNewPage}}) {
+  for (auto [menu, first, fresh] : {std::tuple{m_moveMenu, kCmdMoveToPageFirst, &kMoveToNewPageLayout},
+                                    std::tuple{m_copyMenu, kCmdCopyToPageFirst, &kCopyToNewPageLayout}}) {
     if (!menu) continue;
     DeleteAllMenuItems(*menu);
-    menu->Append(added, "&New ZarqMap");
-    menu->Append(fresh, "New ZarqMap Named after the &Individual");
+    AppendMenuLayout(*menu, *fresh);
     menu->AppendSeparator();
     AppendPageMenu(*menu, pages.BuildPageMenu(static_cast<uint32_t>(first), 0, m_view.GetCurrentZarqMap(), rows));
     TrimMenuSeparators(*menu);
@@ -550,7 +549,7 @@ wxMenu* CViewPages::BuildTabMenu(int32_t position) {
                      entry.map->GetPageNameWide());
   }
   menu->AppendSeparator();
-  wxMenuItem* history = menu->AppendSubMenu(recent, "&History");
+  wxMenuItem* history = AppendNamedSubmenu(*menu, recent, "ZarqMapHistoryMenu");
   if (recent->GetMenuItemCount() == 0) history->Enable(false);
   PrepareMenuImages(*menu);
   return menu;
@@ -630,77 +629,9 @@ bool CViewPages::IsPageCommand(int id) {
 
 bool CViewPages::RunCommand(int id) {
   if (!IsPageCommand(id) || !m_view.GetZarqDocument()) return false;
-  if (id >= kCmdPageHistoryFirst && id <= kCmdPageHistoryLast) {
-    GoToHistoryEntry(id - kCmdPageHistoryFirst);
-    return true;
-  }
-  if (id >= kCmdMoveToAddedPage) {
-    MoveOrCopySelection(id);
-    return true;
-  }
-  switch (id) {
-    case kCmdPageInsert: {
-      const int32_t at = CurrentPosition();
-      InsertPage(at < 0 ? m_view.GetData().Pages().GetCount() : at + 1);
-      break;
-    }
-    case kCmdPageDelete: DeletePage(PageAtMenuPosition()); break;
-    case kCmdPageRename:
-      m_view.BeginRenamePage();
-      break;
-    case kCmdPageMoveLeft: MovePage(PageAtMenuPosition(), -1); break;
-    case kCmdPageMoveRight: MovePage(PageAtMenuPosition(), 1); break;
-    case kCmdPageHistoryBack: WalkBack(); break;
-    case kCmdPageHistoryOn: WalkOn(); break;
-    case kCmdPageSortByName: SortPages(false); break;
-    case kCmdPageSortBySize: SortPages(true); break;
-    case kCmdPagePrevious: GoToNeighbour(-1); break;
-    case kCmdPageNext: GoToNeighbour(1); break;
-    case kCmdPageList: ShowPageList(); break;
-    default: return false;
-  }
-  return true;
-}
-
-bool CViewPages::UpdateCommand(wxUpdateUIEvent& event) {
-  const int id = event.GetId();
-  if (!IsPageCommand(id) || !m_view.GetZarqDocument()) return false;
-  CZarqMapList& pages = m_view.GetData().Pages();
-  const int32_t count = pages.GetCount();
-  const int32_t at = CurrentPosition();
-  const bool hasSelection = !m_view.GetSelection().IsEmpty();
-  if (id >= kCmdPageHistoryFirst && id <= kCmdPageHistoryLast) {
-    const size_t entry = static_cast<size_t>(id - kCmdPageHistoryFirst);
-    event.Enable(entry < m_history.Entries().size() && PageHistory::IsLive(m_history.Entries()[entry], pages));
-    return true;
-  }
-  if (id >= kCmdMoveToAddedPage) {
-    const bool copy = id >= kCmdCopyToAddedPage;
-    const int32_t first = copy ? kCmdCopyToPageFirst : kCmdMoveToPageFirst;
-    const bool adds = id < first || id - first >= count;
-    event.Enable(hasSelection && (!adds || count < kMaxPages));
-    return true;
-  }
-  switch (id) {
-    case kCmdPageInsert: event.Enable(count < kMaxPages); break;
-    case kCmdPageDelete: event.Enable(count >= 2); break;
-    case kCmdPageMoveLeft:
-    case kCmdPagePrevious: event.Enable(at > 0); break;
-    case kCmdPageMoveRight:
-    case kCmdPageNext: event.Enable(at >= 0 && at < count - 1); break;
-    case kCmdPageSortByName:
-    case kCmdPageSortBySize: event.Enable(count >= 2); break;
-    case kCmdPageHistoryBack:
-    case kCmdPageHistoryOn: {
-      bool any = false;
-      for (const PageHistory::Entry& entry : m_history.Entries())
-        if (entry.page != m_view.GetPageIndex() && PageHistory::IsLive(entry, pages)) any = true;
-      event.Enable(any);
-      break;
-    }
-    default: event.Enable(true); break;
-  }
-  return true;
+  const CommandInfo* row = FindRegisteredCommand(id);
+  CommandTarget target{dynamic_cast<wxFrame*>(m_view.GetFrame()), &m_view, m_view.GetZarqDocument()};
+  return row && row->run && row->run(target, id);
 }
 
 // ---------------------------------------------------------------------------
@@ -708,8 +639,97 @@ bool CViewPages::UpdateCommand(wxUpdateUIEvent& event) {
 
 namespace {
 
-bool RunPageRow(CommandTarget& target, int id) { return target.view->ViewPages().RunCommand(id); }
-void QueryPageRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->ViewPages().UpdateCommand(event); }
+CViewPages& PagesOf(CommandTarget& target) { return target.view->ViewPages(); }
+int32_t PageCount(CommandTarget& target) { return target.view->GetData().Pages().GetCount(); }
+
+bool RunInsertPage(CommandTarget& target, int) {
+  const int32_t at = PagesOf(target).CurrentPosition();
+  PagesOf(target).InsertPage(at < 0 ? PageCount(target) : at + 1);
+  return true;
+}
+void QueryRoomForPage(CommandTarget& target, wxUpdateUIEvent& event) { event.Enable(PageCount(target) < kMaxPages); }
+
+bool RunDeletePage(CommandTarget& target, int) {
+  PagesOf(target).DeletePage(PagesOf(target).PageAtMenuPosition());
+  return true;
+}
+// Deleting and sorting need a second page.
+void QueryTwoPages(CommandTarget& target, wxUpdateUIEvent& event) { event.Enable(PageCount(target) >= 2); }
+
+bool RunRenamePage(CommandTarget& target, int) {
+  target.view->BeginRenamePage();
+  return true;
+}
+
+template <int32_t Delta>
+bool RunMovePage(CommandTarget& target, int) {
+  PagesOf(target).MovePage(PagesOf(target).PageAtMenuPosition(), Delta);
+  return true;
+}
+template <int32_t Delta>
+bool RunGoToNeighbour(CommandTarget& target, int) {
+  PagesOf(target).GoToNeighbour(Delta);
+  return true;
+}
+// A page left of the current one (moving left, going to the previous).
+void QueryPageBefore(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Enable(PagesOf(target).CurrentPosition() > 0);
+}
+void QueryPageAfter(CommandTarget& target, wxUpdateUIEvent& event) {
+  const int32_t at = PagesOf(target).CurrentPosition();
+  event.Enable(at >= 0 && at < PageCount(target) - 1);
+}
+
+template <bool BySize>
+bool RunSortPages(CommandTarget& target, int) {
+  PagesOf(target).SortPages(BySize);
+  return true;
+}
+
+bool RunWalkBack(CommandTarget& target, int) {
+  PagesOf(target).WalkBack();
+  return true;
+}
+bool RunWalkOn(CommandTarget& target, int) {
+  PagesOf(target).WalkOn();
+  return true;
+}
+// The history names a live page other than the current one.
+void QueryHistoryWalk(CommandTarget& target, wxUpdateUIEvent& event) {
+  const CZarqMapList& pages = target.view->GetData().Pages();
+  bool any = false;
+  for (const PageHistory::Entry& entry : PagesOf(target).History().Entries())
+    if (entry.page != target.view->GetPageIndex() && PageHistory::IsLive(entry, pages)) any = true;
+  event.Enable(any);
+}
+
+bool RunHistoryEntry(CommandTarget& target, int id) {
+  PagesOf(target).GoToHistoryEntry(id - kCmdPageHistoryFirst);
+  return true;
+}
+void QueryHistoryEntry(CommandTarget& target, wxUpdateUIEvent& event) {
+  const std::vector<PageHistory::Entry>& entries = PagesOf(target).History().Entries();
+  const size_t entry = static_cast<size_t>(event.GetId() - kCmdPageHistoryFirst);
+  event.Enable(entry < entries.size() && PageHistory::IsLive(entries[entry], target.view->GetData().Pages()));
+}
+
+bool RunPageList(CommandTarget& target, int) {
+  PagesOf(target).ShowPageList();
+  return true;
+}
+
+// Moving or copying the selection to a page, a new one or a named one.
+bool RunMoveOrCopy(CommandTarget& target, int id) {
+  PagesOf(target).MoveOrCopySelection(id);
+  return true;
+}
+void QueryMoveOrCopy(CommandTarget& target, wxUpdateUIEvent& event) {
+  const int id = event.GetId();
+  const int32_t count = PageCount(target);
+  const int32_t first = id >= kCmdCopyToAddedPage ? kCmdCopyToPageFirst : kCmdMoveToPageFirst;
+  const bool adds = id < first || id - first >= count;
+  event.Enable(!target.view->GetSelection().IsEmpty() && (!adds || count < kMaxPages));
+}
 
 // The current page's printing switches (the page tab menu's checked
 // items), one undo step each.
@@ -750,30 +770,30 @@ std::vector<CommandInfo> PageCommandRows() {
   constexpr auto kOwn = UndoPolicy::kOwn;
   constexpr auto kRefused = ReadOnlyPolicy::kRefused;
   return {
-      {kCmdPageInsert, "ZarqMapInsert", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdPageDelete, "ZarqMapDelete", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdPageRename, "ZarqMapRename", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdPageMoveLeft, "ZarqMapMoveLeft", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdPageMoveRight, "ZarqMapMoveRight", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdPageSortByName, "ZarqMapSortByName", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdPageSortBySize, "ZarqMapSortBySize", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdPageHistoryBack, "ZarqMapHistoryBack", kView, RunPageRow, QueryPageRow},
-      {kCmdPageHistoryOn, "ZarqMapHistory", kView, RunPageRow, QueryPageRow},
-      {kCmdPagePrevious, "ZarqMapPrevious", kView, RunPageRow, QueryPageRow},
-      {kCmdPageNext, "ZarqMapNext", kView, RunPageRow, QueryPageRow},
-      {kCmdPageList, "ZarqMapList", kView, RunPageRow, QueryPageRow},
+      {kCmdPageInsert, "ZarqMapInsert", kView, RunInsertPage, QueryRoomForPage, kOwn, kRefused},
+      {kCmdPageDelete, "ZarqMapDelete", kView, RunDeletePage, QueryTwoPages, kOwn, kRefused},
+      {kCmdPageRename, "ZarqMapRename", kView, RunRenamePage, nullptr, kOwn, kRefused},
+      {kCmdPageMoveLeft, "ZarqMapMoveLeft", kView, RunMovePage<-1>, QueryPageBefore, kOwn, kRefused},
+      {kCmdPageMoveRight, "ZarqMapMoveRight", kView, RunMovePage<1>, QueryPageAfter, kOwn, kRefused},
+      {kCmdPageSortByName, "ZarqMapSortByName", kView, RunSortPages<false>, QueryTwoPages, kOwn, kRefused},
+      {kCmdPageSortBySize, "ZarqMapSortBySize", kView, RunSortPages<true>, QueryTwoPages, kOwn, kRefused},
+      {kCmdPageHistoryBack, "ZarqMapHistoryBack", kView, RunWalkBack, QueryHistoryWalk},
+      {kCmdPageHistoryOn, "ZarqMapHistory", kView, RunWalkOn, QueryHistoryWalk},
+      {kCmdPagePrevious, "ZarqMapPrevious", kView, RunGoToNeighbour<-1>, QueryPageBefore},
+      {kCmdPageNext, "ZarqMapNext", kView, RunGoToNeighbour<1>, QueryPageAfter},
+      {kCmdPageList, "ZarqMapList", kView, RunPageList, nullptr},
       {kCmdPagePrintSingle, "ZarqMapSinglePagePrinting", kView, RunPagePrintFlag, QueryPagePrintFlag, kOwn, kRefused},
       {kCmdPageLandscape, "ZarqMapLandscape", kView, RunPagePrintFlag, QueryPagePrintFlag, kOwn, kRefused},
-      {kCmdPageHistoryFirst, "ZarqMapHistory0", kView, RunPageRow, QueryPageRow, kNone, kAllowed, nullptr,
+      {kCmdPageHistoryFirst, "ZarqMapHistory0", kView, RunHistoryEntry, QueryHistoryEntry, kNone, kAllowed, nullptr,
        "the page history's entries: one per ZarqMap visited, in the page tab menu's history submenu",
        kCmdPageHistoryLast},
-      {kCmdMoveToAddedPage, "MoveToZarqMapNew", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdMoveToNewPage, "MoveToZarqMapNamed", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdMoveToPageFirst, "MoveToZarqMap0", kView, RunPageRow, QueryPageRow, kOwn, kRefused, nullptr,
+      {kCmdMoveToAddedPage, "MoveToZarqMapNew", kView, RunMoveOrCopy, QueryMoveOrCopy, kOwn, kRefused},
+      {kCmdMoveToNewPage, "MoveToZarqMapNamed", kView, RunMoveOrCopy, QueryMoveOrCopy, kOwn, kRefused},
+      {kCmdMoveToPageFirst, "MoveToZarqMap0", kView, RunMoveOrCopy, QueryMoveOrCopy, kOwn, kRefused, nullptr,
        "the page items of the selection's ZarqMaps submenu: one per page the document has", kCmdMoveToPageLast},
-      {kCmdCopyToAddedPage, "CopyToZarqMapNew", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdCopyToNewPage, "CopyToZarqMapNamed", kView, RunPageRow, QueryPageRow, kOwn, kRefused},
-      {kCmdCopyToPageFirst, "CopyToZarqMap0", kView, RunPageRow, QueryPageRow, kOwn, kRefused, nullptr,
+      {kCmdCopyToAddedPage, "CopyToZarqMapNew", kView, RunMoveOrCopy, QueryMoveOrCopy, kOwn, kRefused},
+      {kCmdCopyToNewPage, "CopyToZarqMapNamed", kView, RunMoveOrCopy, QueryMoveOrCopy, kOwn, kRefused},
+      {kCmdCopyToPageFirst, "CopyToZarqMap0", kView, RunMoveOrCopy, QueryMoveOrCopy, kOwn, kRefused, nullptr,
        "the page items of the copy submenu: one per page the document has", kCmdCopyToPageLast},
   };
 }

@@ -139,11 +139,10 @@ class CViewPages {
   bool HandleTabNotify(FolderTabEvent& event);
   // Tab and Shift+Tab walk the history; true when the key was taken.
   bool HandleKey(const wxKeyEvent& event);
-  // A page command; false when the id is not one.
+  // A page command by its row's handler, as the tab's menu runs it (its
+  // enabling is not asked); false when the id is not one.
   bool RunCommand(int id);
   static bool IsPageCommand(int id);
-  // Enables, checks or names an item of a page command; false for others.
-  bool UpdateCommand(wxUpdateUIEvent& event);
 
   // --- the commands
   // The context menu of the tab at display position (the count of pages
@@ -171,6 +170,10 @@ class CViewPages {
   void ShowPageList();
   // The menus of the move and copy commands, built for the current page.
   void FillMoveMenus();
+  // The page a command acts on: the one whose tab's menu is open, else the
+  // current one; the current page's display position (-1: none).
+  CZarqMap* PageAtMenuPosition() const;
+  int32_t CurrentPosition() const;
 
   PageHistory& History() noexcept { return m_history; }
   wxMenu* MoveMenu() const noexcept { return m_moveMenu; }
@@ -179,8 +182,6 @@ class CViewPages {
  private:
   bool CanAddPage(bool tellUser) const;
   bool SwitchByWalk(int32_t page);
-  CZarqMap* PageAtMenuPosition() const;
-  int32_t CurrentPosition() const;
   void PagesChanged();
   void OnMenuOpen(wxMenuEvent& event);
 

@@ -410,6 +410,13 @@ std::vector<CommandInfo> ProblemSpotterCommandRows() {
   };
 }
 
+namespace {
+
+const MenuLayout kProblemSpotterLayout{"AppendProblemSpotterMenuItems", {{"ProblemSpotter"},
+                                                                         {"ProblemSpotterSelection"}}};
+
+}  // namespace
+
 void AppendProblemSpotterMenuItems(wxMenu& menu) {
-  AppendMenuLayout(menu, {{"ProblemSpotter"}, {"ProblemSpotterSelection"}});
+  AppendMenuLayout(menu, kProblemSpotterLayout);
 }

@@ -489,7 +489,7 @@ wxMenu* CSelectionTool::BuildContextMenu(CZarqView& view) {
       AddCommandItem(*sub, kCmdMoveFamilyHere);
     }
     if (menu->GetMenuItemCount() > 0) menu->AppendSeparator();
-    menu->AppendSubMenu(sub, wxString::FromUTF8("&ZarqMaps"));
+    AppendNamedSubmenu(*menu, sub, "SelectionZarqMapsMenu");
   }
   if (type != kTypeEmotionalRelationship && !primary->QueryKind(kKindBoxObject))
     AddCommandItem(*menu, kMenuSeparatorFirst | kCmdPrimaryPicture);
@@ -500,7 +500,7 @@ wxMenu* CSelectionTool::BuildContextMenu(CZarqView& view) {
   AddCommandItem(*position, kMenuSeparatorFirst | 710u);
   AddCommandItem(*position, 711u);
   menu->AppendSeparator();
-  menu->Append(MenuItemId(kCmdPositionMenu), wxString::FromUTF8("P&osition"), position);
+  AppendNamedSubmenu(*menu, position, "SelectionPositionMenu", MenuItemId(kCmdPositionMenu));
   auto* size = new wxMenu;
   for (uint32_t command = 720; command <= 727; ++command) {
     // Checked when the selection has that size.
@@ -512,9 +512,9 @@ wxMenu* CSelectionTool::BuildContextMenu(CZarqView& view) {
   AddCommandItem(*size, kMenuSeparatorFirst | 717u);
   AddCommandItem(*size, 718u);
   AddCommandItem(*size, 719u);
-  menu->Append(MenuItemId(kCmdSizeMenu), wxString::FromUTF8("&Size"), size);
+  AppendNamedSubmenu(*menu, size, "SelectionSizeMenu", MenuItemId(kCmdSizeMenu));
   // Selecting by relationship, from what is selected.
-  menu->AppendSubMenu(CopyContextMenu(kContextSelect), wxString::FromUTF8("S&elect"));
+  AppendNamedSubmenu(*menu, CopyContextMenu(kContextSelect), "SelectionSelectMenu");
   // Linking the selection needs two individuals or an individual and a
   // family.
   if (HasTwoIndividuals(selection) ||

@@ -1234,38 +1234,50 @@ bool RunTableLayoutKind(CZarqView& view, int32_t command) {
 
 }  // namespace
 
+namespace {
+
+// One per kind, named by its collection (the language's tags translate
+// its plural name).
+const char* const kTableLayoutKindNames[] = {
+    "TableLayoutIndividuals",       "TableLayoutFamilies",           "TableLayoutUnions",
+    "TableLayoutTwins",             "TableLayoutEmotionalRelationships", "TableLayoutLabels",
+    "TableLayoutShapes",            "TableLayoutHouseholds",         "TableLayoutPictures",
+    "TableLayoutPlaces",            "TableLayoutContacts",           "TableLayoutEducations",
+    "TableLayoutOccupations",       "TableLayoutSources",            "TableLayoutBookmarks",
+    "TableLayoutSocialRelationships", "TableLayoutSocialEntities",   "TableLayoutSecrets",
+    "TableLayoutSpecialSymbols",    "TableLayoutPedigreeLinks"};
+const MenuLayout kTableLayoutKindsLayout{"AppendTableLayoutMenuItems", kTableLayoutKindNames};
+
+}  // namespace
+
 std::vector<CommandInfo> TableLayoutCommandRows() {
   constexpr EditPolicy kViewOnly = EditPolicy::kViewOnly;
   std::vector<CommandInfo> rows = {
       EditingRow(kCmdTableLayoutShow, "TableLayoutShow", kViewOnly, NeedsNothing, RunTableLayoutShow),
       EditingRow(kCmdTableLayoutFindResults, "TableLayoutFindResults", kViewOnly, NeedsNothing, RunTableLayoutFindResults),
   };
-  // One per kind, named by its collection (the language's tags translate
-  // its plural name).
-  static const char* const kinds[] = {
-      "TableLayoutIndividuals",       "TableLayoutFamilies",           "TableLayoutUnions",
-      "TableLayoutTwins",             "TableLayoutEmotionalRelationships", "TableLayoutLabels",
-      "TableLayoutShapes",            "TableLayoutHouseholds",         "TableLayoutPictures",
-      "TableLayoutPlaces",            "TableLayoutContacts",           "TableLayoutEducations",
-      "TableLayoutOccupations",       "TableLayoutSources",            "TableLayoutBookmarks",
-      "TableLayoutSocialRelationships", "TableLayoutSocialEntities",   "TableLayoutSecrets",
-      "TableLayoutSpecialSymbols",    "TableLayoutPedigreeLinks"};
-  static_assert(std::size(kinds) == kCmdTableLayoutLastKind - kCmdTableLayoutFirstKind + 1);
+  static_assert(std::size(kTableLayoutKindNames) == kCmdTableLayoutLastKind - kCmdTableLayoutFirstKind + 1);
   for (int command = kCmdTableLayoutFirstKind; command <= kCmdTableLayoutLastKind; ++command)
-    rows.push_back(EditingRow(command, kinds[command - kCmdTableLayoutFirstKind], kViewOnly, NeedsNothing,
-                              RunTableLayoutKind, nullptr, {.textOfData = true}));
+    rows.push_back(EditingRow(command, kTableLayoutKindNames[command - kCmdTableLayoutFirstKind], kViewOnly,
+                              NeedsNothing, RunTableLayoutKind, nullptr, {.textOfData = true}));
   return rows;
 }
 
+namespace {
+
+const MenuLayout kTableLayoutShowLayout{"AppendTableLayoutMenuItems", {{"TableLayoutShow"}, {"TableLayoutFindResults"},
+                                                                       kMenuSeparator}};
+
+}  // namespace
+
 void AppendTableLayoutMenuItems(wxMenu& menu) {
-  AppendMenuLayout(menu, {{"TableLayoutShow"}, {"TableLayoutFindResults"}, kMenuSeparator});
-  const CCollectionSet& set = CCollectionSet::Static();
-  for (int command = kCmdTableLayoutFirstKind; command <= kCmdTableLayoutLastKind; ++command) {
-    const CCollection* collection = set.GetCollection(TableLayoutKindOfCommand(command));
-    if (!collection) continue;
-    menu.Append(command, ToWxString(Utf8Or(collection->GetPluralDisplayName(),
-                                           Utf8ToU16(collection->GetPluralElement() ? collection->GetPluralElement() : "?").c_str())));
-  }
+  AppendMenuLayout(menu, kTableLayoutShowLayout);
+  AppendMenuLayout(menu, kTableLayoutKindsLayout, [](int command) {
+    const CCollection* collection = CCollectionSet::Static().GetCollection(TableLayoutKindOfCommand(command));
+    if (!collection) return wxString();
+    return ToWxString(Utf8Or(collection->GetPluralDisplayName(),
+                             Utf8ToU16(collection->GetPluralElement() ? collection->GetPluralElement() : "?").c_str()));
+  });
   menu.AppendSeparator();
   AppendProblemSpotterMenuItems(menu);
 }

@@ -48,23 +48,6 @@ constexpr int32_t kMostLinkCandidates = 700;
 constexpr int32_t kPropertyName = 3;
 constexpr int32_t kPropertyDataLevel = 7;
 
-struct FlagCommand {
-  int id;
-  uint32_t bits;
-};
-constexpr FlagCommand kFlagCommands[] = {
-    {kCmdKinshipDiagram, kDisplayKinship},         {kCmdSingleDiagonal, kDisplaySingleDiagonal},
-    {kCmdDiamondUnknown, kDisplayDiamondUnknown},  {kCmdAdoptedBrackets, kDisplayAdoptedBrackets},
-    {kCmdMedicalPedigree, kDisplayMedicalPedigree}, {kCmdDisplayPictures, kDisplayPictures},
-    {kCmdDisplayDates, kDisplayDates},             {kCmdBookmarkAskName, kDisplayNamelessBookmarks},
-};
-
-uint32_t FlagBitsOf(int id) {
-  for (const FlagCommand& row : kFlagCommands)
-    if (row.id == id) return row.bits;
-  return 0;
-}
-
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
@@ -122,76 +105,6 @@ std::u16string BookmarkDescription(int32_t key) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Commands
-
-bool CZarqView::RunDisplayCommand(int id) {
-  if (!GetZarqDocument()) return false;
-  if (id >= kCmdDisplayFormatFirst && id <= kCmdDisplayFormatLast) {
-    SetDisplayFormat(static_cast<uint32_t>(id - kCmdDisplayFormatFirst));
-    return true;
-  }
-  if (id >= kCmdDisplayModeFirst && id <= kCmdDisplayModeFirst + static_cast<int>(kLastDisplayMode)) {
-    SetDisplayMode(static_cast<uint32_t>(id - kCmdDisplayModeFirst));
-    return true;
-  }
-  if (id >= kCmdBookmarkGoFirst && id < kCmdBookmarkGoFirst + 9) {
-    GoToBookmark(id - kCmdBookmarkPrevious);
-    return true;
-  }
-  if (id >= kCmdBookmarkSetFirst && id < kCmdBookmarkSetFirst + 9) {
-    SetBookmark(id - kCmdBookmarkSetFirst + 1);
-    return true;
-  }
-  switch (id) {
-    case kCmdBookmarkPrevious:
-      GoToBookmark(0);
-      return true;
-    case kCmdProperties:
-      ShowSelectionProperties();
-      return true;
-    case kCmdRenamePage:
-      BeginRenamePage();
-      return true;
-    default:
-      break;
-  }
-  if (const uint32_t bits = FlagBitsOf(id)) {
-    ToggleDisplayFlags(bits);
-    return true;
-  }
-  return false;
-}
-
-void CZarqView::UpdateDisplayCommand(wxUpdateUIEvent& event) {
-  if (!GetZarqDocument()) return;
-  const int id = event.GetId();
-  if (id >= kCmdDisplayFormatFirst && id <= kCmdDisplayFormatLast) {
-    event.Check(m_displayFormat == static_cast<uint32_t>(id - kCmdDisplayFormatFirst));
-    return;
-  }
-  if (id >= kCmdDisplayModeFirst && id <= kCmdDisplayModeFirst + static_cast<int>(kLastDisplayMode)) {
-    event.Check(m_displayMode == static_cast<uint32_t>(id - kCmdDisplayModeFirst));
-    return;
-  }
-  if (id >= kCmdBookmarkGoFirst && id < kCmdBookmarkGoFirst + 9) {
-    PtrArray bookmarks;
-    GetBookmarks(GetData(), bookmarks);
-    event.Enable(FindBookmarkByHotKey(bookmarks, id - kCmdBookmarkPrevious) != nullptr);
-    return;
-  }
-  if (id >= kCmdBookmarkSetFirst && id < kCmdBookmarkSetFirst + 9) return;
-  switch (id) {
-    case kCmdBookmarkPrevious: event.Enable(m_hasPreviousLocation); return;
-    case kCmdRenamePage: event.Enable(m_pageTabs != nullptr && GetCurrentZarqMap() != nullptr); return;
-    case kCmdProperties: return;
-    // Asking for a bookmark's name is the switch's clear state.
-    case kCmdBookmarkAskName: event.Check((m_displayFlags & kDisplayNamelessBookmarks) == 0); return;
-    default: break;
-  }
-  if (const uint32_t bits = FlagBitsOf(id)) event.Check((m_displayFlags & bits) == bits);
-}
 
 // ---------------------------------------------------------------------------
 // Display switches, format and mode
@@ -492,8 +405,66 @@ void CZarqView::BeginRenamePage() {
 
 namespace {
 
-bool RunDisplayRow(CommandTarget& target, int id) { return target.view->RunDisplayCommand(id); }
-void QueryDisplayRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->UpdateDisplayCommand(event); }
+// A display switch: its bits on the row's handler, checked while all are
+// on.
+template <uint32_t Bits>
+bool RunSwitch(CommandTarget& target, int) {
+  target.view->ToggleDisplayFlags(Bits);
+  return true;
+}
+template <uint32_t Bits>
+void QuerySwitch(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Check((target.view->GetDisplayFlags() & Bits) == Bits);
+}
+// Asking for a bookmark's name is the switch's clear state.
+void QueryAskBookmarkName(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Check((target.view->GetDisplayFlags() & kDisplayNamelessBookmarks) == 0);
+}
+
+bool RunDisplayFormat(CommandTarget& target, int id) {
+  target.view->SetDisplayFormat(static_cast<uint32_t>(id - kCmdDisplayFormatFirst));
+  return true;
+}
+void QueryDisplayFormat(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Check(target.view->GetDisplayFormat() == static_cast<uint32_t>(event.GetId() - kCmdDisplayFormatFirst));
+}
+
+bool RunDisplayMode(CommandTarget& target, int id) {
+  target.view->SetDisplayMode(static_cast<uint32_t>(id - kCmdDisplayModeFirst));
+  return true;
+}
+void QueryDisplayMode(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Check(target.view->GetDisplayMode() == static_cast<uint32_t>(event.GetId() - kCmdDisplayModeFirst));
+}
+
+bool RunPreviousPlace(CommandTarget& target, int) {
+  target.view->GoToBookmark(0);
+  return true;
+}
+void QueryPreviousPlace(CommandTarget& target, wxUpdateUIEvent& event) {
+  event.Enable(target.view->HasPreviousLocation());
+}
+
+// Go to bookmark 1-9, enabled while a bookmark has that key.
+bool RunGoToBookmark(CommandTarget& target, int id) {
+  target.view->GoToBookmark(id - kCmdBookmarkPrevious);
+  return true;
+}
+void QueryGoToBookmark(CommandTarget& target, wxUpdateUIEvent& event) {
+  PtrArray bookmarks;
+  GetBookmarks(target.view->GetData(), bookmarks);
+  event.Enable(FindBookmarkByHotKey(bookmarks, event.GetId() - kCmdBookmarkPrevious) != nullptr);
+}
+
+bool RunSetBookmark(CommandTarget& target, int id) {
+  target.view->SetBookmark(id - kCmdBookmarkSetFirst + 1);
+  return true;
+}
+
+bool RunProperties(CommandTarget& target, int) {
+  target.view->ShowSelectionProperties();
+  return true;
+}
 
 }  // namespace
 
@@ -506,21 +477,26 @@ std::vector<CommandInfo> DisplayCommandRows() {
   constexpr auto kOwn = UndoPolicy::kOwn;
   constexpr auto kRefused = ReadOnlyPolicy::kRefused;
   std::vector<CommandInfo> rows = {
-      {kCmdProperties, "Properties", kView, RunDisplayRow, QueryDisplayRow, kOwn, kRefused},
-      {kCmdKinshipDiagram, "DisplayKinshipDiagram", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdSingleDiagonal, "DisplaySingleDiagonal", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdDiamondUnknown, "DisplayDiamondUnknown", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdAdoptedBrackets, "DisplayAdoptedBrackets", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdMedicalPedigree, "DisplayMedicalPedigree", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdDisplayPictures, "DisplayPictures", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdDisplayDates, "DisplayDates", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdBookmarkPrevious, "BookmarkPreviousPlace", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdBookmarkAskName, "BookmarkAskName", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdDisplayModeFirst, "DisplayLinesAutomatic", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdDisplayModeFirst + 1, "DisplayLines0", kView, RunDisplayRow, QueryDisplayRow, kNone, kAllowed, nullptr,
-       nullptr, kCmdDisplayModeFirst + static_cast<int>(kLastDisplayMode)},
-      {kCmdDisplayFormatFirst, "DisplayFormatNothing", kView, RunDisplayRow, QueryDisplayRow},
-      {kCmdDisplayFormatFirst + 1, "DisplayFormat0", kView, RunDisplayRow, QueryDisplayRow, kNone, kAllowed, nullptr,
+      {kCmdProperties, "Properties", kView, RunProperties, nullptr, kOwn, kRefused},
+      {kCmdKinshipDiagram, "DisplayKinshipDiagram", kView, RunSwitch<kDisplayKinship>, QuerySwitch<kDisplayKinship>},
+      {kCmdSingleDiagonal, "DisplaySingleDiagonal", kView, RunSwitch<kDisplaySingleDiagonal>,
+       QuerySwitch<kDisplaySingleDiagonal>},
+      {kCmdDiamondUnknown, "DisplayDiamondUnknown", kView, RunSwitch<kDisplayDiamondUnknown>,
+       QuerySwitch<kDisplayDiamondUnknown>},
+      {kCmdAdoptedBrackets, "DisplayAdoptedBrackets", kView, RunSwitch<kDisplayAdoptedBrackets>,
+       QuerySwitch<kDisplayAdoptedBrackets>},
+      {kCmdMedicalPedigree, "DisplayMedicalPedigree", kView, RunSwitch<kDisplayMedicalPedigree>,
+       QuerySwitch<kDisplayMedicalPedigree>},
+      {kCmdDisplayPictures, "DisplayPictures", kView, RunSwitch<kDisplayPictures>, QuerySwitch<kDisplayPictures>},
+      {kCmdDisplayDates, "DisplayDates", kView, RunSwitch<kDisplayDates>, QuerySwitch<kDisplayDates>},
+      {kCmdBookmarkPrevious, "BookmarkPreviousPlace", kView, RunPreviousPlace, QueryPreviousPlace},
+      {kCmdBookmarkAskName, "BookmarkAskName", kView, RunSwitch<kDisplayNamelessBookmarks>, QueryAskBookmarkName},
+      {kCmdDisplayModeFirst, "DisplayLinesAutomatic", kView, RunDisplayMode, QueryDisplayMode},
+      {kCmdDisplayModeFirst + 1, "DisplayLines0", kView, RunDisplayMode, QueryDisplayMode, kNone, kAllowed, nullptr,
+       "the line counts: one id per count, the Display Lines submenu offers 1 to 7 from the text with {0}",
+       kCmdDisplayModeFirst + static_cast<int>(kLastDisplayMode)},
+      {kCmdDisplayFormatFirst, "DisplayFormatNothing", kView, RunDisplayFormat, QueryDisplayFormat},
+      {kCmdDisplayFormatFirst + 1, "DisplayFormat0", kView, RunDisplayFormat, QueryDisplayFormat, kNone, kAllowed, nullptr,
        "the display formats: one id per property number; the Display Format menu lists the properties an "
        "individual shows, the rest of the range is never one",
        kCmdDisplayFormatLast},
@@ -532,20 +508,31 @@ std::vector<CommandInfo> DisplayCommandRows() {
   static const char* const goKeys[] = {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5",
                                        "Ctrl+6", "Ctrl+7", "Ctrl+8", "Ctrl+9"};
   for (int i = 0; i < 9; ++i) {
-    rows.push_back({kCmdBookmarkGoFirst + i, goNames[i], kView, RunDisplayRow, QueryDisplayRow, kNone, kAllowed, goKeys[i]});
-    rows.push_back({kCmdBookmarkSetFirst + i, setNames[i], kView, RunDisplayRow, QueryDisplayRow, kOwn, kRefused});
+    rows.push_back({kCmdBookmarkGoFirst + i, goNames[i], kView, RunGoToBookmark, QueryGoToBookmark, kNone, kAllowed, goKeys[i]});
+    rows.push_back({kCmdBookmarkSetFirst + i, setNames[i], kView, RunSetBookmark, nullptr, kOwn, kRefused});
   }
   return rows;
 }
 
+namespace {
+
+const MenuLayout kDisplayDatesLayout{"AppendDisplayMenuItems", {kMenuSeparator, CheckEntry("DisplayDates"),
+                                                                CheckEntry("DisplayPictures"), kMenuSeparator,
+                                                                CheckEntry("DisplayMedicalPedigree"),
+                                                                CheckEntry("DisplaySingleDiagonal"),
+                                                                CheckEntry("DisplayDiamondUnknown"),
+                                                                CheckEntry("DisplayAdoptedBrackets"),
+                                                                CheckEntry("DisplayKinshipDiagram")}};
+const MenuLayout kDisplayFormatNothingLayout{"AppendDisplayMenuItems", {CheckEntry("DisplayFormatNothing")}};
+const MenuLayout kDisplayLinesAutomaticLayout{"AppendDisplayMenuItems", {CheckEntry("DisplayLinesAutomatic")}};
+
+}  // namespace
+
 void AppendDisplayMenuItems(wxMenu& menu) {
-  AppendMenuLayout(menu, {kMenuSeparator, CheckEntry("DisplayDates"), CheckEntry("DisplayPictures"), kMenuSeparator,
-                         CheckEntry("DisplayMedicalPedigree"), CheckEntry("DisplaySingleDiagonal"),
-                         CheckEntry("DisplayDiamondUnknown"), CheckEntry("DisplayAdoptedBrackets"),
-                         CheckEntry("DisplayKinshipDiagram")});
+  AppendMenuLayout(menu, kDisplayDatesLayout);
   // The property shown above the individuals, from the individuals' menu.
   auto* format = new wxMenu;
-  AppendMenuLayout(*format, {CheckEntry("DisplayFormatNothing")});
+  AppendMenuLayout(*format, kDisplayFormatNothingLayout);
   const CCollection* individuals = CCollectionSet::Static().GetCollection(kTypeIndividual);
   auto nameOf = [individuals](int32_t id) {
     const char* name = individuals ? individuals->GetDisplayName(id) : nullptr;
@@ -561,7 +548,7 @@ void AppendDisplayMenuItems(wxMenu& menu) {
       if (id > 0 && static_cast<uint32_t>(id) <= kLastDisplayFormat) into->AppendCheckItem(kCmdDisplayFormatFirst + id, nameOf(id));
   }
   auto* lines = new wxMenu;
-  AppendMenuLayout(*lines, {CheckEntry("DisplayLinesAutomatic")});
+  AppendMenuLayout(*lines, kDisplayLinesAutomaticLayout);
   const std::u16string pattern = Utf8ToU16(GetMenuItemText("DisplayLines0"));
   for (int n = 1; n <= 7; ++n) {
     wxString text = n == 1 ? wxString("&1 Line") : wxString::Format("&%d Lines", n);
@@ -574,18 +561,31 @@ void AppendDisplayMenuItems(wxMenu& menu) {
     lines->AppendCheckItem(kCmdDisplayModeFirst + n, text);
   }
   format->AppendSeparator();
-  format->AppendSubMenu(lines, "Display &Lines");
-  menu.AppendSubMenu(format, "Display &Format");
+  AppendNamedSubmenu(*format, lines, "DisplayLinesMenu");
+  AppendNamedSubmenu(menu, format, "DisplayFormatMenu");
 }
+
+namespace {
+
+const MenuLayout kBookmarkKeysLayout{"AppendEditMenuItems", {{"BookmarkGoTo1"}, {"BookmarkGoTo2"}, {"BookmarkGoTo3"},
+                                                             {"BookmarkGoTo4"}, {"BookmarkGoTo5"}, {"BookmarkGoTo6"},
+                                                             {"BookmarkGoTo7"}, {"BookmarkGoTo8"}, {"BookmarkGoTo9"},
+                                                             kMenuSeparator, {"BookmarkSet1"}, {"BookmarkSet2"},
+                                                             {"BookmarkSet3"}, {"BookmarkSet4"}, {"BookmarkSet5"},
+                                                             {"BookmarkSet6"}, {"BookmarkSet7"}, {"BookmarkSet8"},
+                                                             {"BookmarkSet9"}}};
+const MenuLayout kBookmarkPreviousPlaceLayout{"AppendEditMenuItems", {{"BookmarkPreviousPlace"}, kMenuSeparator}};
+const MenuLayout kBookmarkAskNameLayout{"AppendEditMenuItems", {kMenuSeparator, CheckEntry("BookmarkAskName")}};
+const MenuLayout kZarqMapRenameLayout{"AppendEditMenuItems", {{"ZarqMapRename"}, kMenuSeparator, {"Properties"}}};
+
+}  // namespace
 
 void AppendEditMenuItems(wxMenu& menu) {
   menu.AppendSeparator();
   auto* bookmarks = new wxMenu;
-  AppendMenuLayout(*bookmarks, {{"BookmarkPreviousPlace"}, kMenuSeparator});
-  for (int key = 1; key <= 9; ++key) AppendCommand(*bookmarks, kCmdBookmarkGoFirst + key - 1);
-  bookmarks->AppendSeparator();
-  for (int key = 1; key <= 9; ++key) AppendCommand(*bookmarks, kCmdBookmarkSetFirst + key - 1);
-  AppendMenuLayout(*bookmarks, {kMenuSeparator, CheckEntry("BookmarkAskName")});
-  menu.AppendSubMenu(bookmarks, "&Bookmarks");
-  AppendMenuLayout(menu, {{"ZarqMapRename"}, kMenuSeparator, {"Properties"}});
+  AppendMenuLayout(*bookmarks, kBookmarkPreviousPlaceLayout);
+  AppendMenuLayout(*bookmarks, kBookmarkKeysLayout);
+  AppendMenuLayout(*bookmarks, kBookmarkAskNameLayout);
+  AppendNamedSubmenu(menu, bookmarks, "BookmarksMenu");
+  AppendMenuLayout(menu, kZarqMapRenameLayout);
 }

@@ -933,36 +933,50 @@ uint32_t RelationalSelectionFlagsOfCommand(int32_t id) {
 
 namespace {
 
-wxString EnglishTextOf(int32_t id) {
-  const char* text = GetCommandTextEnglish(static_cast<uint32_t>(id));
-  return text ? wxString::FromUTF8(text) : wxString();
-}
+const MenuLayout kNewLegendLayout{"AppendLegendAndConditionMenus", {{"NewLegend"}, {"NewLegendZarqgramSymbolsCommon"},
+                                                                    {"NewLegendZarqgramSymbolsAll"},
+                                                                    {"NewLegendEmotionalRelationships"},
+                                                                    {"NewLegendFamilyRelationships"},
+                                                                    {"NewLegendZarqgramAddictionAndIllness"},
+                                                                    {"NewLegendMedicalConditions"}}};
+// Grouped as the legends list them: the index person, the patterns of
+// illness and abuse, the addictions, the medical conditions.
+const MenuLayout kConditionsLayout{"AppendLegendAndConditionMenus", {CheckEntry("IndexPerson"), kMenuSeparator,
+                                                                     CheckEntry("ZarqgramIllness"),
+                                                                     CheckEntry("ZarqgramAbuse"),
+                                                                     CheckEntry("ZarqgramAbuseSuspected"),
+                                                                     CheckEntry("ZarqgramIllnessSerious"),
+                                                                     CheckEntry("ZarqgramIllnessRemission"),
+                                                                     CheckEntry("ZarqgramAbuseRecovery"),
+                                                                     CheckEntry("ZarqgramRecovery"),
+                                                                     CheckEntry("ZarqgramRecoveryFromAddictionOnly"),
+                                                                     CheckEntry("ZarqgramRecoveryFromMentalProblem"),
+                                                                     kMenuSeparator, CheckEntry("AddictionGambling"),
+                                                                     CheckEntry("AddictionDrugAbuse"),
+                                                                     CheckEntry("AddictionAlcoholism"), kMenuSeparator,
+                                                                     CheckEntry("MedicalConditionDepression"),
+                                                                     CheckEntry("MedicalConditionObesity"),
+                                                                     CheckEntry("MedicalConditionCancer"),
+                                                                     CheckEntry("MedicalConditionHeartDisease"),
+                                                                     CheckEntry("MedicalConditionHypertension"),
+                                                                     CheckEntry("MedicalConditionHIV"),
+                                                                     CheckEntry("MedicalConditionSTD"),
+                                                                     CheckEntry("MedicalConditionHepatitis"),
+                                                                     CheckEntry("MedicalConditionDiabetes"),
+                                                                     CheckEntry("MedicalConditionArthritis"),
+                                                                     CheckEntry("MedicalConditionAutism"),
+                                                                     CheckEntry("MedicalConditionAlzheimer")}};
 
 }  // namespace
 
 void AppendLegendAndConditionMenus(wxMenu& insert) {
   auto* legends = new wxMenu;
-  for (int32_t id = kCommandLegendFirst; id <= kCommandLegendLast; ++id)
-    AppendCommand(*legends, MenuItemId(static_cast<uint32_t>(id)),
-                  EnglishTextOf(id));
+  AppendMenuLayout(*legends, kNewLegendLayout);
   insert.AppendSeparator();
-  insert.AppendSubMenu(legends, "New Le&gend");
-  // Grouped as the legends list them: the index person, the patterns of
-  // illness and abuse, the addictions, the medical conditions.
+  AppendNamedSubmenu(insert, legends, "NewLegendMenu");
   auto* conditions = new wxMenu;
-  const int32_t groups[][15] = {{769},
-                                {790, 791, 792, 796, 793, 794, 795, 797, 798},
-                                {771, 772, 773},
-                                {774, 775, 785, 776, 777, 778, 779, 781, 780, 783, 782, 784}};
-  bool first = true;
-  for (const auto& group : groups) {
-    if (!first) conditions->AppendSeparator();
-    first = false;
-    for (int32_t id : group)
-      if (id) AppendCheckCommand(*conditions, MenuItemId(static_cast<uint32_t>(id)),
-                                 EnglishTextOf(id));
-  }
-  insert.AppendSubMenu(conditions, "Con&ditions");
+  AppendMenuLayout(*conditions, kConditionsLayout);
+  AppendNamedSubmenu(insert, conditions, "ConditionsMenu");
 }
 
 std::vector<CommandInfo> EditingCommandRows() { return TheEditingRows(); }

@@ -227,10 +227,18 @@ std::vector<CommandInfo> ExportCommandRows() {
   };
 }
 
+namespace {
+
+const MenuLayout kFileExportXmlLayout{"AppendExportMenu", {{"FileExportXml"}, {"FileExportGedcom"}, {"FileExportText"},
+                                                           {"FileSaveVersion1"}, {"FileExportGedcomViaReport"},
+                                                           kMenuSeparator, {"FileExportPicture"}}};
+const MenuLayout kGenerateReportLayout{"AppendExportMenu", {{"GenerateReport"}}};
+
+}  // namespace
+
 void AppendExportMenu(wxMenu& fileMenu) {
   auto* exports = new wxMenu;
-  AppendMenuLayout(*exports, {{"FileExportXml"}, {"FileExportGedcom"}, {"FileExportText"}, {"FileSaveVersion1"},
-                              {"FileExportGedcomViaReport"}, kMenuSeparator, {"FileExportPicture"}});
-  fileMenu.AppendSubMenu(exports, "&Export");
-  AppendMenuLayout(fileMenu, {{"GenerateReport"}});
+  AppendMenuLayout(*exports, kFileExportXmlLayout);
+  AppendNamedSubmenu(fileMenu, exports, "ExportMenu");
+  AppendMenuLayout(fileMenu, kGenerateReportLayout);
 }

@@ -112,27 +112,32 @@ void CZarqView::ShowPageLayout(bool on) {
   InvalidateAll();
 }
 
-bool CZarqView::RunPrintCommand(int id) {
-  if (!GetZarqDocument()) return false;
-  switch (id) {
-    case kCmdPrint: PrintPage(false); return true;
-    case kCmdPrintPreview: PrintPage(true); return true;
-    case kCmdPrintSetup: ShowPrintSetup(); return true;
-    case kCmdPageSetup: ShowPageSetup(); return true;
-    case kCmdDisplayPageLayout: ShowPageLayout(!IsPageLayoutShown()); return true;
-    default: return false;
-  }
-}
-
-void CZarqView::UpdatePrintCommand(wxUpdateUIEvent& event) {
-  if (event.GetId() == kCmdDisplayPageLayout) event.Check(IsPageLayoutShown());
-  else event.Enable(!CDiagramPrintout::IsPrinting());
-}
-
 namespace {
 
-bool RunPrintRow(CommandTarget& target, int id) { return target.view->RunPrintCommand(id); }
-void QueryPrintRow(CommandTarget& target, wxUpdateUIEvent& event) { target.view->UpdatePrintCommand(event); }
+bool RunPrint(CommandTarget& target, int) {
+  target.view->PrintPage(false);
+  return true;
+}
+bool RunPrintPreview(CommandTarget& target, int) {
+  target.view->PrintPage(true);
+  return true;
+}
+bool RunPrintSetup(CommandTarget& target, int) {
+  target.view->ShowPrintSetup();
+  return true;
+}
+bool RunPageSetup(CommandTarget& target, int) {
+  target.view->ShowPageSetup();
+  return true;
+}
+// One print job at a time: the printing commands wait for the running one.
+void QueryNotPrinting(CommandTarget&, wxUpdateUIEvent& event) { event.Enable(!CDiagramPrintout::IsPrinting()); }
+
+bool RunPageLayout(CommandTarget& target, int) {
+  target.view->ShowPageLayout(!target.view->IsPageLayoutShown());
+  return true;
+}
+void QueryPageLayout(CommandTarget& target, wxUpdateUIEvent& event) { event.Check(target.view->IsPageLayoutShown()); }
 
 }  // namespace
 
@@ -143,11 +148,11 @@ std::vector<CommandInfo> PrintCommandRows() {
   constexpr auto kOwn = UndoPolicy::kOwn;
   constexpr auto kAllowed = ReadOnlyPolicy::kAllowed;
   return {
-      {kCmdPrint, "FilePrint", kView, RunPrintRow, QueryPrintRow, UndoPolicy::kNone, kAllowed, "Ctrl+P"},
-      {kCmdPrintPreview, "FilePrintPreview", kView, RunPrintRow, QueryPrintRow},
-      {kCmdPrintSetup, "FilePrintSetup", kView, RunPrintRow, QueryPrintRow, kOwn},
-      {kCmdPageSetup, "FilePageSetup", kView, RunPrintRow, QueryPrintRow, kOwn},
-      {kCmdDisplayPageLayout, "DisplayPageLayout", kView, RunPrintRow, QueryPrintRow},
+      {kCmdPrint, "FilePrint", kView, RunPrint, QueryNotPrinting, UndoPolicy::kNone, kAllowed, "Ctrl+P"},
+      {kCmdPrintPreview, "FilePrintPreview", kView, RunPrintPreview, QueryNotPrinting},
+      {kCmdPrintSetup, "FilePrintSetup", kView, RunPrintSetup, QueryNotPrinting, kOwn},
+      {kCmdPageSetup, "FilePageSetup", kView, RunPageSetup, QueryNotPrinting, kOwn},
+      {kCmdDisplayPageLayout, "DisplayPageLayout", kView, RunPageLayout, QueryPageLayout},
   };
 }
 

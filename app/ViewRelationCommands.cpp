@@ -182,76 +182,48 @@ void QuerySelectRelational(CZarqView& view, int32_t id, CommandUiState& state) {
 
 namespace {
 
-struct RelationMenuItem {
-  int32_t command;  // 0: a separator
-  const char* key;
-  const char* english;
-};
-
-// The registry's text of each command in the current language, else the English.
-void AppendRelationItems(wxMenu& menu, std::initializer_list<RelationMenuItem> items) {
-  for (const RelationMenuItem& item : items) {
-    if (!item.command) {
-      menu.AppendSeparator();
-      continue;
-    }
-    const int id = MenuItemId(static_cast<uint32_t>(item.command));
-    if (item.command == kCmdShapeClosedFigure) AppendCheckCommand(menu, id, wxString::FromUTF8(item.english));
-    else AppendCommand(menu, id, wxString::FromUTF8(item.english));
-  }
-}
-
-wxString TitleOf(const char* key, const char* english) {
-  const std::u16string text = FormatMenuText(key);
-  return text.empty() ? wxString::FromUTF8(english) : ToWxString(text);
-}
+const MenuLayout kSelectInvertLayout{"AppendSelectRelationalMenu", {{"SelectInvert"}, kMenuSeparator, {"SelectParents"},
+                                                                    {"SelectChildren"}, {"SelectMates"},
+                                                                    {"SelectSiblings"}, kMenuSeparator,
+                                                                    {"SelectAncestors"}, {"SelectDescendants"},
+                                                                    {"SelectAncestorsAndDescendants"},
+                                                                    {"SelectAncestorsAndLinks"},
+                                                                    {"SelectDescendantsAndLinks"},
+                                                                    {"SelectOneGeneration"}, {"SelectConnected"}}};
 
 }  // namespace
 
 void AppendSelectRelationalMenu(wxMenu& edit) {
   auto* select = new wxMenu;
-  AppendRelationItems(*select, {{949, "SelectInvert", "&Invert Selection"},
-                                {0, nullptr, nullptr},
-                                {957, "SelectParents", "&Parents"},
-                                {958, "SelectChildren", "&Children"},
-                                {959, "SelectMates", "&Mates"},
-                                {960, "SelectSiblings", "&Siblings"},
-                                {0, nullptr, nullptr},
-                                {955, "SelectAncestors", "A&ncestors"},
-                                {956, "SelectDescendants", "&Descendants"},
-                                {954, "SelectAncestorsAndDescendants", "Ancestors &and Descendants"},
-                                {952, "SelectAncestorsAndLinks", "Ancestors and &Their Links"},
-                                {953, "SelectDescendantsAndLinks", "Descendants and Their &Links"},
-                                {950, "SelectOneGeneration", "&One Generation Around"},
-                                {951, "SelectConnected", "&Everything Connected"}});
-  edit.AppendSubMenu(select, TitleOf("SelectRelational", "Se&lect"));
+  AppendMenuLayout(*select, kSelectInvertLayout);
+  AppendNamedSubmenu(edit, select, "SelectRelational");
 }
+
+namespace {
+
+const MenuLayout kNewPictureLayout{"CreateInsertMenu", {{"NewPicture"}, {"InsertExistingPicture"}, kMenuSeparator,
+                                                        {"NewShapeFreehand"}, {"NewShapeLine"}, {"NewShapePolygon"},
+                                                        CheckEntry("ShapeClosedFigure"), kMenuSeparator,
+                                                        {"NewSocialRelationship"}, {"NewSocialRelationshipCaretaker"},
+                                                        {"SocialRelationshipSwapEntities"}, kMenuSeparator,
+                                                        {"LinkAsParent"}, {"LinkAsChild"}, {"LinkAsMate"}}};
+
+}  // namespace
 
 wxMenu* CreateInsertMenu() {
   auto* insert = new wxMenu;
-  AppendRelationItems(*insert, {{749, "NewPicture", "&Picture from File..."},
-                                {kCmdInsertExistingPicture, "InsertExistingPicture", "&Existing Picture..."},
-                                {0, nullptr, nullptr},
-                                {kCmdNewShapeArrow, "NewShapeFreehand", "&Arrow"},
-                                {kCmdNewShapeLine, "NewShapeLine", "&Line"},
-                                {kCmdNewShapePolygon, "NewShapePolygon", "P&olygon"},
-                                {kCmdShapeClosedFigure, "ShapeClosedFigure", "&Closed Figure"},
-                                {0, nullptr, nullptr},
-                                {kCmdNewSocialRelationship, "NewSocialRelationship", "&Social Relationship"},
-                                {kCmdNewSocialRelationshipCaretaker, "NewSocialRelationshipCaretaker",
-                                 "Care&taker Relationship"},
-                                {kCmdSwapEntities, "SocialRelationshipSwapEntities", "S&wap Entities"},
-                                {0, nullptr, nullptr},
-                                {kCmdLinkAsParent, "LinkAsParent", "Link as Pa&rent"},
-                                {kCmdLinkAsChild, "LinkAsChild", "Link as C&hild"},
-                                {837, "LinkAsMate", "Link as &Mate"}});
+  AppendMenuLayout(*insert, kNewPictureLayout);
   AppendLegendAndConditionMenus(*insert);
   return insert;
 }
 
+namespace {
+
+const MenuLayout kHyperlinkNavigateLayout{"AppendHyperlinkMenuItems", {kMenuSeparator, {"HyperlinkNavigate"},
+                                                                       {"HyperlinkNext"}, {"HyperlinkPrevious"}}};
+
+}  // namespace
+
 void AppendHyperlinkMenuItems(wxMenu& view) {
-  AppendRelationItems(view, {{0, nullptr, nullptr},
-                             {kCmdHyperlinkNavigate, "HyperlinkNavigate", "Follow &Hyperlink"},
-                             {kCmdHyperlinkNext, "HyperlinkNext", "Ne&xt Appearance"},
-                             {kCmdHyperlinkPrevious, "HyperlinkPrevious", "Pre&vious Appearance"}});
+  AppendMenuLayout(view, kHyperlinkNavigateLayout);
 }

@@ -1304,7 +1304,7 @@ void CZarqView::HandleKeyDown(wxKeyEvent& event) {
   if (GetCurrentTool()->OnKeyDown(*this, key, 1, 0)) return;
   // Enter shows the properties of the selection, as the menu item does.
   if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
-    RunDisplayCommand(kCmdProperties);
+    ShowSelectionProperties();
     return;
   }
   event.Skip();

@@ -293,13 +293,9 @@ class CZarqView : public wxView,
   void ZoomToFit();
   void OpenZoomDialog();
   void ToggleReadOnlyProtect();
-  // The printing commands (app/ViewPrinting.cpp).
-  bool RunPrintCommand(int id);
-  void UpdatePrintCommand(wxUpdateUIEvent& event);
-  // The display switches, formats, modes and bookmarks
-  // (app/ViewDisplayCommands.cpp).
-  bool RunDisplayCommand(int id);
-  void UpdateDisplayCommand(wxUpdateUIEvent& event);
+  // A display switch (a group of them turns on whole unless all are on),
+  // kept in the document's display state.
+  void ToggleDisplayFlags(uint32_t bits);
 
   // Draws the rectangle of the client (device pixels) through the device,
   // as a paint does (through the off-screen buffer unless `direct`): the
@@ -394,7 +390,6 @@ class CZarqView : public wxView,
  private:
   void BuildPane(wxWindow& frame, wxWindow* parent);
   void DrawPageLayout(CDrawContext& dc);
-  void ToggleDisplayFlags(uint32_t bits);
   void RememberLocation();
   void UpdateScrollBars();
   POINT GetClientCenterLogical() const;

@@ -139,7 +139,15 @@ std::u16string Limited(std::u16string text, size_t units) {
 
 std::u16string ReportDocumentsFolder() {
   // The desktop's own answer: XDG_DOCUMENTS_DIR of user-dirs.dirs, a line
-  // such as XDG_DOCUMENTS_DIR="$HOME/Documents".
+  // such as XDG_DOCUMENTS_DIR="$HOME/Documents". Read here and not through
+  // userfolders::ReadXdgUserFolder: the two disagree on lines a user may
+  // have written, and each answer is what a stored default rests on. Here a
+  // value that is neither "$HOME/..." nor absolute names no folder (as the
+  // desktop's own reader takes it), the last of two lines wins, the home
+  // folder itself is a folder, and with no line ~/Documents is taken when
+  // it exists; the shared reader (the installer's install folder, the file
+  // dialogs) puts a relative value under the home folder and takes the home
+  // folder for "none".
   const std::string home = userfolders::HomeFolder();
   std::string folder;
   std::ifstream dirs(userfolders::UserConfigFolder() + "/user-dirs.dirs");

@@ -15,7 +15,10 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,6 +38,14 @@
 #include "document/drawn/DrawObject.h"
 #include "document/drawn/PageObjects.h"
 #include "objects/AutoArrange.h"
+#include "foundation/services/MD5.h"
+#include "foundation/services/Messages.h"
+#include "foundation/settings/Profile.h"
+#include "foundation/text/Numbers.h"
+#include "localisation/LanguagePacks.h"
+#include "online/LanguagePackExchange.h"
+#include "platform/WinTypes.h"
+#include "support/TestPaths.h"
 #include "tests/app/EditorTestFixture.h"
 
 namespace {
@@ -234,6 +245,38 @@ TEST_F(CommandReachabilityWindow, EveryRegisteredCommandIsReachableOrNamedAsHidd
   EXPECT_GT(reach.ids.size(), 100u);
 }
 
+// What a user reaches, read from what the menus are built from: the menu
+// layouts' row names (no menu built), the toolbars' tools and the rows' keys.
+// The context menus of the diagram's objects and of the page tabs come from
+// the objects' and the pop-ups' own tables, walked as shown. Every row is
+// reached or says why not; a layout naming no row is a fault.
+TEST_F(CommandReachabilityWindow, EveryRowIsLaidOutOnAToolbarOrAKeyOrSaysWhyNot) {
+  std::map<int, std::string> reached;
+  std::vector<std::string> unknown;
+  ASSERT_GT(GetMenuLayouts().size(), 40u);
+  for (const MenuLayout* layout : GetMenuLayouts())
+    for (const MenuEntry& entry : layout->entries) {
+      if (!entry.name) continue;
+      if (const CommandInfo* row = FindCommandByName(entry.name)) reached.emplace(row->id, layout->where);
+      else unknown.push_back(std::string(layout->where) + ": \"" + entry.name + "\"");
+    }
+  EXPECT_TRUE(unknown.empty()) << "layouts name commands no row has:" << Describe(unknown);
+  for (int index = 0; index < kBarCount; ++index)
+    if (wxAuiToolBar* toolbar = editor->Frame()->GetBar(static_cast<ToolbarIndex>(index)))
+      for (size_t i = 0; i < toolbar->GetToolCount(); ++i)
+        if (const wxAuiToolBarItem* tool = toolbar->FindToolByIndex(static_cast<int>(i)))
+          if (tool->GetKind() != wxITEM_SEPARATOR) reached.emplace(tool->GetId(), kToolbarTitles[index]);
+  Reach context;
+  ForEachContextMenu([&context](const wxMenu& menu, const std::string& name) { context.AddMenu(menu, name); });
+  std::vector<std::string> missing;
+  for (const CommandInfo& row : GetCommandRegistry()) {
+    bool found = row.accelerator != nullptr;
+    for (int id = row.id; id <= row.Last() && !found; ++id) found = reached.count(id) || context.Has(id);
+    if (!found && !row.hidden) missing.push_back(RowText(row));
+  }
+  EXPECT_TRUE(missing.empty()) << missing.size() << " rows in no layout, on no toolbar, with no key:" << Describe(missing);
+}
+
 // The registry is the only place a command is answered: no window binds a
 // menu command of its own, and every item a user reaches is a row.
 TEST_F(CommandReachabilityWindow, OnlyTheRegistryAnswersMenuCommands) {
@@ -298,6 +341,152 @@ TEST_F(CommandReachabilityWindow, TheUsualShortcutsAreOnTheirCommands) {
     ASSERT_TRUE(accelerators.count(key)) << key << " is on no item; the menus have:" << all;
     EXPECT_EQ(accelerators[key], id) << key;
   }
+}
+
+// A pack that has a text for every menu item and submenu of the program's
+// English, each the English behind a Hebrew mark: a label without the mark
+// that a user meets in a menu is English the pack would have translated.
+const char kHebrewMark[] = "\xD7\xA2\xD7\x91\xD7\xB3 ";
+
+struct MarkedPack {
+  std::string xml;
+  std::set<std::string> englishLabels;  // without access keys and keys
+};
+
+std::string PlainLabel(std::string text) {
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"},
+                                 {"&quot;", "\""}, {"&apos;", "'"}})
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  return wxMenuItem::GetLabelText(wxString::FromUTF8(text)).BeforeFirst('\t').Trim().utf8_string();
+}
+
+MarkedPack MarkedHebrewPack() {
+  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/localisation/English.xml", std::ios::binary);
+  const std::string english((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t begin = english.find("<MenuItems>");
+  const size_t end = english.find("</MenuItems>");
+  MarkedPack pack;
+  if (begin == std::string::npos || end == std::string::npos) return pack;
+  const std::string items = english.substr(begin, end - begin);
+  const std::regex text(" T=\"([^\"]*)\"");
+  std::string marked;
+  size_t last = 0;
+  for (std::sregex_iterator it(items.begin(), items.end(), text), done; it != done; ++it) {
+    const std::string label = (*it)[1].str();
+    if (const std::string plain = PlainLabel(label); !plain.empty()) pack.englishLabels.insert(plain);
+    marked += items.substr(last, static_cast<size_t>(it->position()) - last) + " T=\"" + kHebrewMark + label + "\"";
+    last = static_cast<size_t>(it->position() + it->length());
+  }
+  marked += items.substr(last);
+  pack.xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ZarquelLanguagePack Language=\"HE\" Version=\"4\">\n" + marked +
+             "</MenuItems>\n</ZarquelLanguagePack>\n";
+  return pack;
+}
+
+class HebrewMenusWindow : public CommandReachabilityWindow {
+ protected:
+  void SetUp() override {
+    pack = MarkedHebrewPack();
+    ASSERT_FALSE(pack.xml.empty());
+    EditorFixture::SetUp();
+    if (IsSkipped()) return;
+    const std::string folder = dir.path() + "/data/zarquel/Lang/";
+    std::filesystem::create_directories(folder);
+    testsupport::WriteFile(folder + "HE.xml", pack.xml);
+    // As a download leaves it, so that no question about a newer pack comes.
+    char hex[33];
+    BytesToHex(hex, CMD5::Of(pack.xml.data(), pack.xml.size()).data(), 16);
+    testsupport::WriteFile(folder + "ZarquelCache.xml", "<?xml version='1.0' encoding='utf-8'?>\n<ZarquelCache Version='1.0'>\n<F MD5='" +
+                                                            std::string(hex) + "' Version='4'>HE.xml</F>\n</ZarquelCache>");
+    SetLanguageFolders("", folder);
+    SelectLanguage("EN", kSelectReload);
+    LanguagePackRun() = {};
+    SetOptionalDialogs(0);
+    // The Language menu lists the packs on disk when the window is made.
+    ASSERT_NO_FATAL_FAILURE(OpenTree("Reach.zql", 30, wxSize(1100, 760)));
+  }
+  void TearDown() override {
+    EditorFixture::TearDown();
+    LanguagePackRun() = {};
+    SetLanguageFolders("", "");
+    SelectLanguage("", kSelectAtStartUp);
+  }
+
+  static bool OnlyFamilyItems(const wxMenu& menu) {
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+      if (item->IsSeparator()) continue;
+      const CommandInfo* row = FindRegisteredCommand(item->GetId());
+      if (!row || !row->last) return false;
+    }
+    return menu.GetMenuItemCount() > 0;
+  }
+
+  // Every label of a menu that the pack would have translated, with where.
+  void CollectEnglish(const wxMenu& menu, const std::string& where, std::vector<std::string>& english, int& marked) {
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+      if (item->IsSeparator()) continue;
+      const std::string label = item->GetItemLabel().utf8_string();
+      const std::string plain = PlainLabel(label);
+      const bool isMarked = label.rfind(kHebrewMark, 0) == 0;
+      marked += isMarked ? 1 : 0;
+      const CommandInfo* row = FindRegisteredCommand(item->GetId());
+      // The collections' names (the tags translate them) and the groups of
+      // a family's items (the data's own) are not the pack's.
+      const bool ofData = (row && row->textOfData) || (item->GetSubMenu() && OnlyFamilyItems(*item->GetSubMenu()));
+      const bool ownText = row && row->name && !row->last && !item->GetSubMenu();
+      if (!isMarked && !ofData && (pack.englishLabels.count(plain) || ownText || item->GetSubMenu()))
+        english.push_back(where + " > \"" + label + "\"");
+      if (const wxMenu* sub = item->GetSubMenu()) CollectEnglish(*sub, where + " > " + plain, english, marked);
+    }
+  }
+
+  MarkedPack pack;
+};
+
+TEST_F(HebrewMenusWindow, EveryMenuSubmenuAndContextMenuSpeaksThePack) {
+  wxMenu* languages = nullptr;
+  wxString hebrew;
+  for (size_t i = 0; ShownMenuBar() && i < ShownMenuBar()->GetMenuCount(); ++i)
+    for (wxMenuItem* item : ShownMenuBar()->GetMenu(i)->GetMenuItems())
+      if (item->GetItemLabelText().StartsWith("Hebrew")) {
+        languages = ShownMenuBar()->GetMenu(i);
+        hebrew = item->GetItemLabelText();
+      }
+  ASSERT_NE(languages, nullptr) << "no Hebrew in the Language menu: " << ShownMenus();
+  {
+    // No download of a newer pack: the one on disk is the test's.
+    MessageBoxRecorder offers(IDNO);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({"Language", hebrew}));
+  }
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return ShownMenuBar() && ShownMenuBar()->GetMenuLabel(0).utf8_string().rfind(kHebrewMark, 0) == 0; }, 30000));
+  std::vector<std::string> english;
+  int marked = 0;
+  auto walkBar = [&](const std::string& which) {
+    wxMenuBar* bar = ShownMenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+      const std::string title = bar->GetMenuLabel(i).utf8_string();
+      if (title.rfind(kHebrewMark, 0) != 0) english.push_back(which + " menu bar \"" + title + "\"");
+      CollectEnglish(*bar->GetMenu(i), which + " " + title, english, marked);
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(walkBar("first window's"));
+  ForEachContextMenu([&](const wxMenu& menu, const std::string& name) {
+    CollectEnglish(menu, name + " context menu", english, marked);
+  });
+  EXPECT_GT(marked, 300);
+  // A window opened after the change is built in the pack's words too.
+  wxMenuBar* bar = ShownMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const wxFrame* first = view->GetFrame() ? dynamic_cast<wxFrame*>(view->GetFrame()) : nullptr;
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem({bar->GetMenuLabelText(bar->GetMenuCount() - 2),
+                                          wxMenuItem::GetLabelText(MenuTitleOf("WindowNew")).BeforeFirst('\t')}));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return editor->Frame()->GetActiveChild() != first; }, 30000));
+  ASSERT_NO_FATAL_FAILURE(walkBar("second window's"));
+  EXPECT_TRUE(english.empty()) << english.size() << " English labels where the pack has a text:" << Describe(english);
+  EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-menus-in-hebrew").empty());
 }
 
 // With no document open the main window's own menus and toolbars reach
