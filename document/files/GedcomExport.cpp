@@ -1483,6 +1483,173 @@ int32_t CountKeptGedcomRecords(CGlobal& global, std::string* kinds) {
   return count;
 }
 
+namespace {
+
+// A cross-reference as readers compare them: without its at-signs, ASCII
+// letters case-blind.
+std::u16string XrefKey(std::u16string_view id) {
+  if (id.size() > 2 && id.front() == u'@' && id.back() == u'@') id = id.substr(1, id.size() - 2);
+  std::u16string key(id);
+  for (char16_t& c : key)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return key;
+}
+
+bool IsXref(std::u16string_view text) {
+  return text.size() > 2 && text.front() == u'@' && text.back() == u'@' &&
+         text.find_first_of(u" @", 1) == text.size() - 1;
+}
+
+// The IDs of a tree's objects, as keys.
+void CollectIdKeys(CGlobal& global, std::unordered_set<std::u16string>& keys) {
+  PtrArray all;
+  global.GetAllObjects(all);
+  for (void* item : all) {
+    auto* doc = dynamic_cast<CDocObject*>(static_cast<IRuntimeObject*>(item));
+    if (doc && !IsPackedTextNullOrEmpty(doc->GetId())) keys.insert(XrefKey(WideOfPacked(doc->GetId())));
+  }
+}
+
+// A name in the old one's manner (its letters, a number above every one
+// those letters have yet) that no key holds.
+std::u16string FreshXref(std::u16string_view old, std::unordered_set<std::u16string>& taken,
+                         std::unordered_map<std::u16string, uint32_t>& counters) {
+  std::u16string_view inner = old.substr(1, old.size() - 2);
+  size_t letters = 0;
+  while (letters < inner.size() && !(inner[letters] >= u'0' && inner[letters] <= u'9')) ++letters;
+  std::u16string prefix(inner.substr(0, std::min<size_t>(letters, 20)));
+  if (prefix.empty()) prefix = u"R";
+  const std::u16string prefixKey = XrefKey(prefix);
+  auto [counter, fresh] = counters.emplace(prefixKey, 0);
+  uint32_t& next = counter->second;
+  if (fresh) {
+    for (const std::u16string& key : taken) {
+      if (key.size() <= prefixKey.size() || key.size() > prefixKey.size() + 9 ||
+          key.compare(0, prefixKey.size(), prefixKey) != 0)
+        continue;
+      uint32_t number = 0;
+      bool digits = true;
+      for (size_t i = prefixKey.size(); i < key.size() && digits; ++i) {
+        digits = key[i] >= u'0' && key[i] <= u'9';
+        number = number * 10 + static_cast<uint32_t>(key[i] - u'0');
+      }
+      if (digits) next = std::max(next, number);
+    }
+  }
+  for (;;) {
+    std::u16string name = prefix;
+    AppendAscii(name, std::to_string(++next));
+    if (taken.insert(XrefKey(name)).second) return u"@" + name + u"@";
+  }
+}
+
+}  // namespace
+
+std::vector<KeptRecordRename> MergeKeptGedcomRecords(CGlobal& target, CGlobal& source, const PtrArray& incoming) {
+  std::vector<std::u16string> theirs = KeptLines(source);
+  if (theirs.empty()) return {};
+  const std::vector<std::u16string> ours = KeptLines(target);
+  // What the target answers to; what neither may be given.
+  std::unordered_set<std::u16string> answers;
+  for (const std::u16string& line : ours)
+    if (const KeptLineParts parts = SplitKeptLine(line); parts.level == u"0" && IsXref(parts.xref))
+      answers.insert(XrefKey(parts.xref));
+  // The target's objects (the incoming ones among them, under the IDs the
+  // merge left them).
+  CollectIdKeys(target, answers);
+  std::unordered_set<std::u16string> taken = answers;
+  for (const std::u16string& line : theirs)
+    if (const KeptLineParts parts = SplitKeptLine(line); parts.level == u"0" && IsXref(parts.xref))
+      taken.insert(XrefKey(parts.xref));
+  std::unordered_map<std::u16string, std::u16string> renamed;
+  std::unordered_map<std::u16string, uint32_t> counters;
+  std::vector<KeptRecordRename> renames;
+  for (const std::u16string& line : theirs) {
+    const KeptLineParts parts = SplitKeptLine(line);
+    if (parts.level != u"0" || !IsXref(parts.xref) || !answers.count(XrefKey(parts.xref))) continue;
+    const std::u16string from(parts.xref);
+    if (renamed.count(from)) continue;
+    const std::u16string to = FreshXref(from, taken, counters);
+    renamed.emplace(from, to);
+    renames.push_back({U16ToUtf8(from), U16ToUtf8(to)});
+  }
+  if (!renamed.empty()) {
+    // The records' own names and the values that point at them.
+    for (std::u16string& line : theirs) {
+      const KeptLineParts parts = SplitKeptLine(line);
+      std::u16string value = parts.value == std::u16string::npos ? std::u16string() : line.substr(parts.value);
+      const auto newName = renamed.find(std::u16string(parts.xref));
+      const auto newValue = renamed.find(value);
+      if (newName == renamed.end() && newValue == renamed.end()) continue;
+      std::u16string rewritten(parts.level);
+      rewritten += u' ';
+      if (!parts.xref.empty()) {
+        rewritten += newName != renamed.end() ? newName->second : std::u16string(parts.xref);
+        rewritten += u' ';
+      }
+      rewritten += parts.tag;
+      if (parts.value != std::u16string::npos) {
+        rewritten += u' ';
+        rewritten += newValue != renamed.end() ? newValue->second : value;
+      }
+      line = std::move(rewritten);
+    }
+    // The objects' values that name them ("1 TITL @R1@", a custom line).
+    // Only those the target holds now: the merge frees the source's pages.
+    PtrArray held;
+    target.CountAll(held);
+    const std::unordered_set<void*> holds(held.begin(), held.end());
+    IObjectContainer& container = target;
+    for (void* item : incoming) {
+      if (!holds.count(item)) continue;
+      auto* object = static_cast<IRuntimeObject*>(item);
+      CCollection* collection = target.GetCollection(object->GetTypeCode());
+      if (!collection) continue;
+      PtrArray definitions;
+      collection->ListPersistent(definitions);
+      for (void* entry : definitions) {
+        const auto& definition = *static_cast<const CPropertyDef*>(entry);
+        if (definition.GetId() == kPropId || definition.IsReference() ||
+            (definition.GetTypeWord() & kTypeSubObject))
+          continue;
+        TextBuffer text;
+        container.GetPropertyText(*object, definition.GetId(), 0, text);
+        const char* packed = GetPacked(text);
+        if (IsPackedTextEmpty(packed)) continue;
+        const auto found = renamed.find(WideOfPacked(packed));
+        if (found == renamed.end()) continue;
+        container.SetPropertyFromText(*object, definition.GetId(), U16ToUtf8(found->second).c_str(), 0);
+      }
+    }
+  }
+  std::u16string merged;
+  const std::vector<std::u16string>& renamedTheirs = theirs;
+  for (const std::vector<std::u16string>* lines : {&ours, &renamedTheirs}) {
+    for (const std::u16string& line : *lines) {
+      if (!merged.empty()) merged += u'\n';
+      merged += line;
+    }
+  }
+  CCollection* document = target.GetCollection(kTypeGlobal);
+  if (!document) return renames;
+  // The data object's image holds its object lists too: taken afresh after
+  // the merge, it differs from the one at the close by the records alone.
+  target.TakeSnapshot();
+  target.History().NoteChange(&target);
+  const CPropertyDef* tag = document->FindDefinitionByName(kGedcomRecordsTag);
+  if (!tag) tag = document->AddCustomTag(kGedcomRecordsTag);
+  const std::string utf8 = U16ToUtf8(merged);
+  std::string packed = utf8;
+  if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }))
+    packed.insert(packed.begin(), '\xFE');
+  static_cast<IObjectContainer&>(target).SetPropertyFromText(target, tag->GetId(), packed.c_str(), 0);
+  // Taken over: the source keeps none of them.
+  if (CCollection* theirsTags = source.GetCollection(kTypeGlobal))
+    if (const CPropertyDef* sourceTag = theirsTags->FindDefinitionByName(kGedcomRecordsTag))
+      static_cast<IObjectContainer&>(source).SetPropertyFromText(source, sourceTag->GetId(), "", 0);
+  return renames;
+}
+
 std::string GedcomCharsetName(uint32_t codePage) {
   if (codePage == kCodePageAnsel) return "ANSEL";
   if (codePage == 1252) return "ANSI";

@@ -44,7 +44,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "foundation/containers/PtrArray.h"
 #include "foundation/text/TextBuffer.h"
 
 class CGlobal;
@@ -77,6 +79,28 @@ inline constexpr char kGedcomRecordsTag[] = "GedcomRecords";
 // The number of records a document keeps by kGedcomRecordsTag, and their
 // kinds as the file named them, each once, in the order met ("SUBM, NOTE").
 int32_t CountKeptGedcomRecords(CGlobal& global, std::string* kinds = nullptr);
+
+// A kept record's cross-reference that a merge gave a new name ("@N1@" to
+// "@N3@"), each as the records write it.
+struct KeptRecordRename {
+  std::string from, to;
+};
+
+// Takes the records `source` keeps by kGedcomRecordsTag over into
+// `target`'s, after target's own, as the import of a file into an open
+// document does right after the merge of its objects (`incoming`, listed
+// before the merge; those the target does not hold now are left alone),
+// inside the same undo transaction. A cross-reference of
+// source's that target already answers to (one of its kept records or an
+// object's ID, compared as readers compare them: ASCII letters case-blind)
+// gets a new name no record holds, and every value that names it (in
+// source's kept records and in the incoming objects) names the new one, so
+// that no pointer finds the other document's record. The target's data
+// object (whose image holds its tag definitions) is imaged afresh and told
+// to its history before it changes, so that an undo of the step takes the
+// records (and the tag that keeps them) away again. Source's records are gone from it afterwards.
+// Returns the renames, in the order of source's records.
+std::vector<KeptRecordRename> MergeKeptGedcomRecords(CGlobal& target, CGlobal& source, const PtrArray& incoming);
 
 // The mode word is that of WriteDocument (low 16 bits the code page, 0 UTF-8;
 // kWriteByteOrderMark; kWriteGedcomForOtherPrograms); `ansel` asks for ANSEL whatever the code page says.

@@ -326,17 +326,30 @@ ImportResult CImportSession::Import(CGlobal& document, IDocumentView* view, cons
     return ImportResult::kNothingToMerge;
   }
   Layout(request, log);
-  // The file's records of kinds the tree has no objects of are its
-  // document's own values, which a merge leaves behind (the open document
-  // keeps its own): said, so that none is left out unnoticed.
+  // The file's records of kinds the tree has no objects of join the
+  // document's own, renamed where the document already has their names.
   std::string kinds;
-  if (const int32_t kept = CountKeptGedcomRecords(*m_tree, &kinds); kept > 0)
-    LogLine(log, kLogWarning, FillMessageText("logImportRecordsNotMerged1", std::to_string(kept), kinds));
+  const int32_t kept = CountKeptGedcomRecords(*m_tree, &kinds);
   UndoHistory& history = document.History();
   IUndoView* undoView = view ? view->GetUndoView() : nullptr;
+  PtrArray incoming;
+  m_tree->CountAll(incoming);
   history.BeginTransactionById(kImportCommandId);
   document.MergeDocument(*m_tree, view, m_madeLayout);
+  const std::vector<KeptRecordRename> renames = MergeKeptGedcomRecords(document, *m_tree, incoming);
   history.EndTransaction(undoView);
+  if (kept > 0) LogLine(log, kLogInformation, FillMessageText("logImportRecordsMerged1", std::to_string(kept), kinds));
+  if (!renames.empty()) {
+    // Only the first few by name: a long list says no more than its count.
+    constexpr size_t kNamed = 8;
+    std::string names;
+    // Four to a line: the log does not wrap.
+    for (size_t i = 0; i < renames.size() && i < kNamed; ++i)
+      names += (i == 0 ? "" : i % 4 ? ", " : ",\n\t") + renames[i].from + " -> " + renames[i].to;
+    if (renames.size() > kNamed) names += ", ...";
+    LogLine(log, kLogInformation,
+            FillMessageText("logImportRecordsRenamed1", std::to_string(renames.size()), names));
+  }
   // The emptied tree is no longer the file's.
   Forget();
   return ImportResult::kMerged;

@@ -23,6 +23,9 @@ constexpr uint8_t kKindQualifiers = 0x70;
 // with 0x02 when its second year had one digit.
 constexpr uint8_t kKindDualYear = 0x04;
 constexpr uint8_t kKindDualOneDigit = 0x02;
+// With a dual year only: its second year was written in full.
+constexpr uint8_t kKindDualFourDigits = 0x01;
+constexpr uint8_t kKindJulian = 0x08;
 constexpr uint8_t kNoMonth = 126;
 constexpr uint8_t kLongDay = 128;
 constexpr uint8_t kLongNegativeDay = 129;
@@ -34,9 +37,10 @@ constexpr int32_t kMaxMonth = 13;
 bool IsDigitByte(uint8_t b) { return b >= 1 && b <= kDayBase; }
 
 bool IsValidKind(uint8_t kind) {
-  if ((kind & ~(kKindQualifiers | kKindNegative | kKindDualYear | kKindDualOneDigit)) != kKindBase) return false;
+  if ((kind & ~(kKindQualifiers | kKindNegative | kKindDualYear | kKindDualOneDigit | kKindJulian)) != kKindBase)
+    return false;
   if ((kind & kKindDualOneDigit) && !(kind & kKindDualYear)) return false;
-  if ((kind & kKindDualYear) && (kind & kKindNegative)) return false;
+  if ((kind & kKindDualYear) && (kind & kKindDualOneDigit) && (kind & kKindDualFourDigits)) return false;
   const uint8_t q = kind & kKindQualifiers;
   return q == 0 || q == kKindAbout || q == kKindAfter || q == kKindBefore;
 }
@@ -72,11 +76,16 @@ int64_t DecodeForm(const uint8_t* p, int64_t available, DateValue* out) {
   i += 2;
   d.year = y1 * 250 + y2 - 251;
   if (d.year != 0) d.flags |= DateValue::kYear;
-  if (kind & kKindNegative) d.flags |= DateValue::kNegative;
+  if ((kind & kKindNegative) && !(kind & kKindDualYear)) d.flags |= DateValue::kNegative;
   if ((kind & kKindDualYear) && d.year > 1)
-    d.flags |= DateValue::kDualYear | ((kind & kKindDualOneDigit) ? DateValue::kDualYearOneDigit : 0);
+    d.flags |= DateValue::kDualYear | ((kind & kKindDualOneDigit)     ? DateValue::kDualYearOneDigit
+                                       : (kind & kKindDualFourDigits) ? DateValue::kDualYearFourDigits
+                                                                      : 0);
   else if (kind & kKindDualYear)
     return 0;
+  // A Julian date has a year (see DateValue::Parse).
+  if ((kind & kKindJulian) && d.year == 0) return 0;
+  if (kind & kKindJulian) d.flags |= DateValue::kJulian;
   switch (kind & kKindQualifiers) {
     case kKindAbout: d.flags |= DateValue::kAbout; break;
     case kKindAfter: d.flags |= DateValue::kAfter; break;
@@ -148,7 +157,11 @@ int32_t EncodeForm(const DateValue& d, uint8_t* out) {
     kind = kKindAbout;
   }
   if (d.IsNegative()) kind |= kKindNegative;
-  if (d.IsDualYear()) kind |= kKindDualYear | (d.DualYearDigits() == 1 ? kKindDualOneDigit : 0);
+  if (d.IsDualYear())
+    kind |= kKindDualYear | (d.DualYearDigits() == 1   ? kKindDualOneDigit
+                             : d.DualYearDigits() == 4 ? kKindDualFourDigits
+                                                       : 0);
+  if (d.IsJulian() && hasYear) kind |= kKindJulian;
   if (kind) out[n++] = static_cast<uint8_t>(kKindBase | kind);
 
   const int32_t year = hasYear ? d.year : 0;

@@ -9,7 +9,10 @@
 //          0x80, plus 0x40 about, 0x10 after or 0x20 before, plus 0x01
 //          negative (the year is written as its magnitude), plus 0x04 a dual
 //          year ("1731/32"; the year is the later one) and with it 0x02 when
-//          its second year has one digit. 0xF0 is the free-text form: the
+//          its second year has one digit, or 0x01 when it was written in
+//          full ("1699/1700"; a dual year is never negative), plus 0x08 a
+//          date written in the Julian calendar (the year, month and day are
+//          still the Gregorian ones). 0xF0 is the free-text form: the
 //          text in UTF-8 and a 0.
 //   year   year / 250 + 1, year % 250 + 1 (no year: 1, 1). The first byte
 //          stays below 0x80, so years run to 31749.

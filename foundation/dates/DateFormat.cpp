@@ -57,7 +57,7 @@ void AppendYear(std::u16string& out, const DateValue& date, const DateSettings& 
   if (date.IsNegative()) out += u'-';
   // A dual year is written as it was given ("1731/32"), in the calendar it
   // was given in; another calendar shows the year it holds.
-  if (date.IsDualYear() && s.IsGregorian()) {
+  if (date.IsDualYear() && (s.IsGregorian() || date.IsJulian() || &s.Calendar() == &GetCalendarRecord(kCalendarJulian))) {
     AppendNumber(out, date.year - 1, 4, s);
     out += u'/';
     AppendNumber(out, date.DualYearEnding(), date.DualYearDigits(), s);
@@ -130,8 +130,11 @@ void FormatDate(const DateValue& date, std::u16string& out, const char16_t* temp
   g_numberFellBack = false;
   const uint32_t parts = date.flags & DateValue::kPartsMask;
   std::u16string chosen;
+  // A Julian date shown where another calendar is in force says so.
+  const char16_t* escape = date.IsJulian() ? u"@#DJULIAN@ " : u"";
   if (!templ) {
     out += QualifierText(date.flags);
+    out += escape;
     if (parts == DateValue::kFullDate) chosen = s.templates.ymd;
     else if (parts == (DateValue::kYear | DateValue::kMonth)) chosen = s.templates.ym;
     else if (parts == (DateValue::kMonth | DateValue::kDay)) chosen = s.templates.md;
@@ -140,6 +143,7 @@ void FormatDate(const DateValue& date, std::u16string& out, const char16_t* temp
   } else {
     std::u16string_view given(templ);
     chosen = parts == DateValue::kFullDate ? std::u16string(given) : DeriveDateTemplate(given, parts);
+    out += escape;
   }
   if (parts == DateValue::kYear && !HasField(chosen)) {
     // A year alone without a template of its own: the year as four digits,
@@ -160,11 +164,18 @@ void FormatDate(const DateValue& date, std::u16string& out, const char16_t* temp
 
 // The date converted into the calendar in force; the weekday stays that of
 // the stored day, since every weekday list is Monday-first whatever the calendar.
+// A date written in the Julian calendar goes back into it, whatever the
+// calendar in force; it keeps its mark (and so its escape) only where that
+// calendar is another.
 bool ToCalendarInForce(const DateValue& date, DateValue& converted) {
   converted = date;
   const DateSettings& s = GetDateSettings();
-  if (!s.Calendar().fromGregorian(converted)) {
+  const CalendarRecord& julian = GetCalendarRecord(kCalendarJulian);
+  const CalendarRecord& calendar = date.IsJulian() ? julian : s.Calendar();
+  if (&s.Calendar() == &julian) converted.flags &= ~DateValue::kJulian;
+  if (!calendar.fromGregorian(converted)) {
     converted = date;
+    converted.flags &= ~DateValue::kJulian;
     return false;
   }
   return true;
@@ -212,6 +223,17 @@ void DateValue::FormatYear(std::u16string& out, const char16_t* freeText) const 
 }
 
 void DateValue::FormatEnglish(std::string& out) const {
+  if (IsJulian()) {
+    DateValue converted = *this;
+    converted.flags &= ~(kJulian | kQualifierMask);
+    if (GetCalendarRecord(kCalendarJulian).fromGregorian(converted)) {
+      const char16_t* q = QualifierText(flags);
+      if (*q) out += static_cast<char>(*q);
+      out += "@#DJULIAN@ ";
+      converted.FormatEnglish(out);
+      return;
+    }
+  }
   static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const char16_t* q = QualifierText(flags);

@@ -61,19 +61,22 @@ struct Field {
 };
 
 // A dual year: a year of three or four digits, "/" and the last one or two
-// digits of the year after it ("1731/32", "1699/00", "1708/9"), ending the
-// text or followed by a blank or a comma. Anything else after the "/"
-// ("1850/02/03", "1850/07") is left to the separators.
-void ReadDualYear(Cursor& c, const DateSettings& s, Field& field) {
+// digits of the year after it, or that year in full ("1731/32", "1699/00",
+// "1708/9", "1699/1700"), ending the text or followed by a blank or a
+// comma. Anything else after the "/" ("1850/02/03", "1850/07") is left to
+// the separators. Years were reckoned both ways where the year began in
+// March, under the Julian calendar as under the Gregorian one; the other
+// calendars never had two.
+void ReadDualYear(Cursor& c, const DateSettings& s, bool julian, Field& field) {
   if (field.digits < 3 || field.digits > 4 || c.At() != u'/') return;
-  if (!s.IsGregorian()) return;
+  if (!julian && !s.IsGregorian() && &s.Calendar() != &GetCalendarRecord(kCalendarJulian)) return;
   int32_t digits = 0;
   int64_t alternate = 0;
-  while (digits < 3 && s.IsDigit(c.At(1 + digits))) alternate = alternate * 10 + s.DigitValue(c.At(1 + digits++));
-  if (digits < 1 || digits > 2) return;
+  while (digits < 5 && s.IsDigit(c.At(1 + digits))) alternate = alternate * 10 + s.DigitValue(c.At(1 + digits++));
+  if (digits != 1 && digits != 2 && digits != 4) return;
   const char16_t after = c.At(1 + digits);
   if (after != 0 && !IsBlank(after) && after != u',') return;
-  if ((field.value + 1) % (digits == 1 ? 10 : 100) != alternate) return;
+  if (digits == 4 ? alternate != field.value + 1 : (field.value + 1) % (digits == 1 ? 10 : 100) != alternate) return;
   field.dualDigits = digits;
   c.Skip(1 + digits);
 }
@@ -122,6 +125,16 @@ bool ReadMonthName(Cursor& c, const DateSettings& s, Field& field) {
   return true;
 }
 
+// GEDCOM's escape for a date of the Julian calendar, any letter case.
+bool SkipJulianEscape(Cursor& c) {
+  static constexpr char kEscape[] = "@#djulian@";
+  for (size_t k = 0; kEscape[k]; ++k)
+    if (AsciiLower(c.At(k)) != static_cast<char16_t>(kEscape[k])) return false;
+  c.Skip(sizeof kEscape - 1);
+  c.SkipBlanks();
+  return true;
+}
+
 int32_t TwoDigitYear(int64_t value, int32_t currentYear) {
   int32_t year = currentYear - currentYear % 100 + static_cast<int32_t>(value);
   if (year > currentYear && year - 100 > 0) year -= 100;
@@ -138,6 +151,9 @@ bool DateValue::Parse(std::u16string_view text) {
   if (c.AtEnd()) return true;
 
   uint32_t result = 0;
+  // The calendar escape stands before the date, after its qualifier in
+  // GEDCOM ("ABT @#DJULIAN@ 1731/32"), either way round here.
+  bool julian = SkipJulianEscape(c);
   // Qualifier prefix.
   char16_t first = c.At();
   if (first == u'<' || first == u'>' || first == u'~') {
@@ -160,6 +176,7 @@ bool DateValue::Parse(std::u16string_view text) {
     c.Skip(2);
     c.SkipBlanks();
   }
+  if (!julian) julian = SkipJulianEscape(c);
   if (c.At() == u'-' && s.IsDigit(c.At(1))) {
     result |= kNegative;
     c.Skip();
@@ -185,7 +202,7 @@ bool DateValue::Parse(std::u16string_view text) {
     if (s.IsDigit(c.At())) {
       if (!ReadNumber(c, s, f)) return false;
       f.minus = minus;
-      ReadDualYear(c, s, f);
+      ReadDualYear(c, s, julian, f);
     } else if (!ReadMonthName(c, s, f)) {
       return false;
     }
@@ -293,8 +310,13 @@ bool DateValue::Parse(std::u16string_view text) {
     if (!fields[k].dualDigits) continue;
     if (!hasY || &fields[k] != yearField || (result & kNegative)) return false;
     y += 1;
-    result |= kDualYear | (fields[k].dualDigits == 1 ? kDualYearOneDigit : 0);
+    result |= kDualYear | (fields[k].dualDigits == 1   ? kDualYearOneDigit
+                           : fields[k].dualDigits == 4 ? kDualYearFourDigits
+                                                       : 0);
   }
+  // A Julian date without a year names no day of the other calendar.
+  if (julian && !hasY) return false;
+  if (julian) result |= kJulian;
   // A month beyond the calendar's last, with a day that could be a month, was typed the other way round.
   if (hasM && hasD && m > s.maxMonth && d <= s.maxMonth) std::swap(m, d);
   // There is no year, month or day 0, and a sign needs a year.
@@ -305,7 +327,7 @@ bool DateValue::Parse(std::u16string_view text) {
   month = static_cast<int32_t>(m);
   day = static_cast<int32_t>(d);
   flags = result | (hasY ? kYear : 0) | (hasM ? kMonth : 0) | (hasD ? kDay : 0);
-  const CalendarRecord& calendar = s.Calendar();
+  const CalendarRecord& calendar = julian ? GetCalendarRecord(kCalendarJulian) : s.Calendar();
   if (!calendar.validate(*this) || !calendar.toGregorian(*this)) {
     Clear();
     return false;

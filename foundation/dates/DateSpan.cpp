@@ -119,7 +119,7 @@ bool DateValue::AddSpan(int32_t years, int32_t months, int32_t days, uint32_t qu
   if (qualifier == kAbout) result = kAbout;
   else if (result != kAbout && qualifier != 0) result = spanNegative ? (qualifier == kBefore ? kAfter : kBefore) : qualifier;
   // A moved date is no longer the year the text gave in two reckonings.
-  flags = (flags & ~(kQualifierMask | kNegative | kTimeBits | kDualYearMask)) | result | (negative ? kNegative : 0) | kComputed;
+  flags = (flags & ~(kQualifierMask | kNegative | kTimeBits | kDualYearMask | kJulian)) | result | (negative ? kNegative : 0) | kComputed;
   return true;
 }
 

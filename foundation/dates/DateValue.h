@@ -14,7 +14,12 @@
 //          style ("1731/32", the year reckoned from 25 March beside the one
 //          reckoned from 1 January); the year held is the later, new-style
 //          one, by which the date sorts; 0x00080000 with it: the second
-//          year was written with one digit ("1708/9")
+//          year was written with one digit ("1708/9"), 0x00020000: in full
+//          ("1699/1700")
+//          0x00040000 the date was written in the Julian calendar (a GEDCOM
+//          calendar escape, "@#DJULIAN@ 11 FEB 1731/32"): the value held is
+//          the same day in the Gregorian calendar, and writers give it back
+//          in the Julian one, behind the escape
 //          bit 0: computed (a difference, or a date moved by a span)
 //   year   1-9999 in use (the magnitude when negative); 0 = none
 //   month  1-12 (13 while a Hebrew date is read or shown); 0 = none
@@ -65,7 +70,9 @@ struct DateValue {
   static constexpr uint32_t kSecond = 0x00200000u;
   static constexpr uint32_t kDualYear = 0x00100000u;
   static constexpr uint32_t kDualYearOneDigit = 0x00080000u;
-  static constexpr uint32_t kDualYearMask = kDualYear | kDualYearOneDigit;
+  static constexpr uint32_t kDualYearFourDigits = 0x00020000u;
+  static constexpr uint32_t kDualYearMask = kDualYear | kDualYearOneDigit | kDualYearFourDigits;
+  static constexpr uint32_t kJulian = 0x00040000u;
   static constexpr uint32_t kHourMask = 0x1Fu;
   static constexpr uint32_t kMinuteShift = 5;
   static constexpr uint32_t kMinuteMask = 0x3Fu << 5;
@@ -84,9 +91,17 @@ struct DateValue {
   // The year was written as a dual year ("1731/32"); `year` is the later one.
   // Only a positive year after the first has an earlier one to write.
   bool IsDualYear() const { return (flags & kDualYear) != 0 && HasYear() && !IsNegative() && year > 1; }
-  // The dual year's second year as written: its last one or two digits.
-  int32_t DualYearDigits() const { return (flags & kDualYearOneDigit) ? 1 : 2; }
-  int32_t DualYearEnding() const { return year % (DualYearDigits() == 1 ? 10 : 100); }
+  // The dual year's second year as written: its last one or two digits, or
+  // all four.
+  int32_t DualYearDigits() const {
+    return (flags & kDualYearFourDigits) ? 4 : (flags & kDualYearOneDigit) ? 1 : 2;
+  }
+  int32_t DualYearEnding() const {
+    const int32_t digits = DualYearDigits();
+    return digits == 4 ? year : year % (digits == 1 ? 10 : 100);
+  }
+  // Written in the Julian calendar (see kJulian).
+  bool IsJulian() const { return (flags & kJulian) != 0; }
   uint32_t GetQualifier() const { return flags & kQualifierMask; }
   bool HasTime() const { return (flags & (kHour | kMinute)) == (kHour | kMinute); }
   int32_t GetHour() const { return static_cast<int32_t>(flags & kHourMask); }

@@ -26,6 +26,7 @@
 #include "document/base/KindCodes.h"
 #include "document/editing/UndoHistory.h"
 #include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
 #include "foundation/services/Messages.h"
 #include "support/FakeLanguagePack.h"
 #include "support/ModalDialogs.h"
@@ -136,6 +137,23 @@ class ImportFileDialogWindow : public apptest::EditorFixture {
     EXPECT_EQ(modal.Dialogs().size(), 1u);
   }
 
+  // The GEDCOM file with two records of kinds the tree makes no objects of.
+  std::string WithRecords() {
+    const std::string path = dir.path() + "/with record.ged";
+    std::ifstream in(gedcom, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = text.find("0 TRLR");
+    EXPECT_NE(end, std::string::npos);
+    text.insert(end, "0 @N9@ NOTE Nobody names this note\r\n0 @R1@ _PLACE_DEFN Hilo\r\n");
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string Exported() {
+    TextBuffer out;
+    EXPECT_EQ(WriteGedcom(view->GetData(), out, 65001), kWriteOk);
+    return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
+  }
+
   std::string gedcom;
   std::string package;
   std::string lastLog;
@@ -151,16 +169,8 @@ TEST_F(ImportFileDialogWindow, AGedcomFileAndADocumentEachMergeAsOneUndoStep) {
   // A record of a kind the tree makes no objects of, which the import keeps
   // in the new document's own values: the merge leaves it behind, says so,
   // and leaves no trace of it after an undo.
-  const std::string withRecord = dir.path() + "/with record.ged";
-  {
-    std::ifstream in(gedcom, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t end = text.find("0 TRLR");
-    ASSERT_NE(end, std::string::npos);
-    text.insert(end, "0 @N9@ NOTE Nobody names this note\r\n0 @R1@ _PLACE_DEFN Hilo\r\n");
-    std::ofstream(withRecord, std::ios::binary) << text;
-  }
-  for (const Case& c : {Case{withRecord, true, 4, "app-import-dialog-records-left-out"},
+  const std::string withRecord = WithRecords();
+  for (const Case& c : {Case{withRecord, true, 4, "app-import-dialog-records-kept"},
                         Case{gedcom, false, 4, "app-import-dialog-gedcom"}, Case{package, true, 6, ""}}) {
     SCOPED_TRACE(c.file);
     const std::string before = Saved();
@@ -172,11 +182,18 @@ TEST_F(ImportFileDialogWindow, AGedcomFileAndADocumentEachMergeAsOneUndoStep) {
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(lastLog.find("Generating layout") != std::string::npos, !c.skip) << lastLog;
     EXPECT_NE(lastLog.find("Click on the \"Close\" button to continue."), std::string::npos) << lastLog;
-    // What the merge leaves behind is said.
-    EXPECT_EQ(lastLog.find("2 records of kinds the tree has no objects of (NOTE, _PLACE_DEFN) are not imported") !=
-                  std::string::npos,
+    // The records join the document's, and the log says so; nothing is
+    // said to be left behind.
+    EXPECT_EQ(lastLog.find("2 records of kinds the tree has no objects of (NOTE, _PLACE_DEFN) are kept with the "
+                           "document") != std::string::npos,
               c.file == withRecord)
         << lastLog;
+    EXPECT_EQ(lastLog.find("not imported"), std::string::npos) << lastLog;
+    if (c.file == withRecord) {
+      const std::string text = Exported();
+      EXPECT_NE(text.find("\r\n0 @N9@ NOTE Nobody names this note\r\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("\r\n0 @R1@ _PLACE_DEFN Hilo\r\n"), std::string::npos) << text;
+    }
     Menu(kCmdEditUndo);
     EXPECT_EQ(StepsDone(), steps);
     EXPECT_EQ(Saved(), before) << "undo gives the document back";
@@ -192,6 +209,29 @@ TEST_F(ImportFileDialogWindow, AGedcomFileAndADocumentEachMergeAsOneUndoStep) {
   EXPECT_EQ(settings.files[0], package);
   EXPECT_EQ(settings.files[1], gedcom);
   EXPECT_FALSE(testsupport::SaveScreenshot(*editor->Frame(), "app-import-after-undo").empty());
+}
+
+// The same file imported twice: the second time its records find their
+// names taken, take new ones, and the log names each change.
+TEST_F(ImportFileDialogWindow, RecordsWhoseNamesTheDocumentHasTakeNewOnesAndTheLogSaysWhich) {
+  const std::string withRecord = WithRecords();
+  ASSERT_NO_FATAL_FAILURE(ImportThroughDialog(withRecord, true, ""));
+  EXPECT_EQ(lastLog.find("took new names"), std::string::npos) << lastLog;
+  ASSERT_NO_FATAL_FAILURE(ImportThroughDialog(withRecord, true, "app-import-dialog-records-renamed"));
+  EXPECT_NE(lastLog.find("2 of them took new names, as the document already has records of theirs:\n\t"
+                         "@N9@ -> @N10@, @R1@ -> @R2@"),
+            std::string::npos)
+      << lastLog;
+  const std::string text = Exported();
+  for (const char* record :
+       {"\r\n0 @N9@ NOTE Nobody names this note\r\n", "\r\n0 @N10@ NOTE Nobody names this note\r\n",
+        "\r\n0 @R1@ _PLACE_DEFN Hilo\r\n", "\r\n0 @R2@ _PLACE_DEFN Hilo\r\n"})
+    EXPECT_NE(text.find(record), std::string::npos) << record << "\n" << text;
+  // Undone, the second import's records go and the first one's stay.
+  Menu(kCmdEditUndo);
+  const std::string undone = Exported();
+  EXPECT_EQ(undone.find("@N10@"), std::string::npos) << undone;
+  EXPECT_NE(undone.find("\r\n0 @N9@ NOTE Nobody names this note\r\n"), std::string::npos) << undone;
 }
 
 TEST_F(ImportFileDialogWindow, ADamagedFileIsRefusedWithAMessageAndNothingChanges) {

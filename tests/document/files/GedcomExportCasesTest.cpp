@@ -139,6 +139,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, GedcomExportCasesTest,
                            return name;
                          });
 
+// Dates of England before 1752 as files give them: in the Julian calendar
+// (GEDCOM's "@#DJULIAN@") and with the year reckoned both ways ("1731/32",
+// "1699/1700"). Each is read as a date (the document writes it in its own
+// form, as it writes every date it read), and the export, the saved
+// document and the export read again give it back as the file wrote it.
+TEST_F(GedcomExportCasesTest, JulianDatesAndDualYearsComeBackAsWritten) {
+  const struct {
+    const char* given;
+    const char* saved;  // the document's form
+  } cases[] = {
+      {"@#DJULIAN@ 11 FEB 1731/32", "@#DJULIAN@ 11 Feb 1731/32"},
+      {"@#DJULIAN@ 1601/02", "@#DJULIAN@ 1601/02"},
+      {"ABT @#DJULIAN@ 1699/1700", "~@#DJULIAN@ 1699/1700"},
+      {"@#DJULIAN@ 25 DEC 1642", "@#DJULIAN@ 25 Dec 1642"},
+      {"BEF @#DJULIAN@ MAR 1748/49", "&lt;@#DJULIAN@ Mar 1748/49"},
+      {"1699/1700", "1699/1700"},
+      {"5 JAN 1699/1700", "5 Jan 1699/1700"},
+  };
+  std::string file = "0 HEAD\n1 CHAR UTF-8\n";
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string number = std::to_string(++n);
+    file += "0 @I" + number + "@ INDI\n1 NAME Person /" + number + "/\n1 BIRT\n2 DATE " + c.given + "\n";
+  }
+  file += "0 TRLR\n";
+  std::unique_ptr<CGlobal> doc = Load(file);
+  ASSERT_TRUE(doc);
+  TextBuffer xml;
+  ASSERT_EQ(WriteDocument(*doc, xml, kWriteNoHeader), kWriteOk);
+  const std::string saved = BufferBytes(xml);
+  const std::string exported = Export(*doc);
+  std::unique_ptr<CGlobal> reopened = Load(saved);
+  ASSERT_TRUE(reopened);
+  std::unique_ptr<CGlobal> again = Load(exported);
+  ASSERT_TRUE(again);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_NE(saved.find(std::string("<Date>") + c.saved + "</Date>"), std::string::npos) << saved;
+    const std::string line = std::string("\r\n2 DATE ") + c.given + "\r\n";
+    for (const std::string& text : {exported, Export(*reopened), Export(*again)})
+      EXPECT_NE(text.find(line), std::string::npos) << text;
+  }
+}
+
 // Records of kinds the tree has no objects of (an unknown tag, an extension
 // record, a repository of media, SUBN without cross-reference) come back
 // whole, line by line as the file wrote them, whichever way the tree went:

@@ -18,6 +18,7 @@
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
 #include "document/files/GedcomExport.h"
+#include "document/files/ImportMerge.h"
 #include "foundation/services/MessageLog.h"
 #include "objects/DocumentHooks.h"
 #include "tests/document/files/GedcomTestLines.h"
@@ -325,6 +326,85 @@ TEST_F(GedcomRealFilesTest, EveryRecordComesBackWithItsLines) {
 // own records and lines as plain tags, citations as lists, places as
 // pointer lists, a burial inside the death) still loads to the same tree as
 // the original file it was exported from.
+// Each tree imported into another (the next one, the last into the first):
+// the export of the merge holds every record of both, the records of kinds
+// the trees have no objects of (submitters, title and event-definition
+// records, notes no line names) each once with its lines, and no pointer
+// that finds no record or the wrong one; an undo gives the document back.
+TEST_F(GedcomRealFilesTest, EachTreeImportedIntoAnotherKeepsEveryRecordOfBoth) {
+  constexpr size_t kTrees = std::size(kRealTrees);
+  // The records of the kinds kept apart, without their names (which the
+  // merge may change) and with the names they point at left out.
+  const auto keptBodies = [](const std::string& exported, const std::set<std::string>& kinds) {
+    std::multiset<std::string> out;
+    std::string body;
+    bool kept = false;
+    const auto close = [&] {
+      if (kept) out.insert(body);
+    };
+    for (const gedcomtest::Line& line : gedcomtest::ParseLines(exported)) {
+      if (line.level == 0) {
+        close();
+        kept = kinds.count(line.tag) > 0;
+        body = line.tag + " " + line.value;
+        continue;
+      }
+      const bool pointer = line.value.size() > 2 && line.value.front() == '@' && line.value.back() == '@';
+      body += "\n" + std::to_string(line.level) + " " + line.tag + " " + (pointer ? "@@" : line.value);
+    }
+    close();
+    return out;
+  };
+  const auto count = [](const std::string& exported, const char* tag) {
+    size_t n = 0;
+    for (const gedcomtest::Line& line : gedcomtest::ParseLines(exported)) n += line.level == 0 && line.tag == tag;
+    return n;
+  };
+  for (size_t k = 0; k < kTrees; ++k) {
+    const std::string fileName = std::string(kRealTrees[k]);
+    const std::string documentName = std::string(kRealTrees[(k + 1) % kTrees]);
+    SCOPED_TRACE(fileName + " into " + documentName);
+    std::unique_ptr<CGlobal> file = ImportText(ReadFile(DataPath("gedcom/" + fileName + ".ged")));
+    std::unique_ptr<CGlobal> document = ImportText(ReadFile(DataPath("gedcom/" + documentName + ".ged")));
+    ASSERT_TRUE(file && document);
+    std::set<std::string> kinds;
+    for (CGlobal* tree : {file.get(), document.get()}) {
+      std::string named;
+      CountKeptGedcomRecords(*tree, &named);
+      for (size_t at = 0; at < named.size();) {
+        const size_t comma = std::min(named.find(", ", at), named.size());
+        kinds.insert(named.substr(at, comma - at));
+        at = comma + 2;
+      }
+    }
+    // The form for other programs: the program's own annex names its
+    // objects' records too, in lines of its own.
+    const std::string fileAlone = RealTreeGedcom(*file, kWriteGedcomForOtherPrograms);
+    const std::string documentAlone = RealTreeGedcom(*document, kWriteGedcomForOtherPrograms);
+    std::multiset<std::string> expected = keptBodies(fileAlone, kinds);
+    for (const std::string& body : keptBodies(documentAlone, kinds)) expected.insert(body);
+    ImportRequest request;
+    request.path = DataPath("gedcom/" + fileName + ".ged");
+    request.flags = kImportDefaultFlags | kImportSkipArrange;
+    CImportSession session;
+    ASSERT_EQ(session.Run(*document, nullptr, request, &log), ImportResult::kMerged) << LogText(log);
+    const std::string merged = RealTreeGedcom(*document, kWriteGedcomForOtherPrograms);
+    EXPECT_EQ(gedcomtest::BrokenPointers(merged), "");
+    EXPECT_FALSE(kinds.empty() && k > 0);
+    EXPECT_EQ(keptBodies(merged, kinds), expected);
+    for (const char* tag : {"INDI", "FAM"})
+      EXPECT_EQ(count(merged, tag), count(fileAlone, tag) + count(documentAlone, tag)) << tag;
+    // Undone, the document's records are as they were. (The definitions of
+    // the tags the file's people brought outlive the undo, without values.)
+    PtrArray affected;
+    document->History().Undo(nullptr, affected);
+    using gedcomtest::AfterHeaderDate;
+    EXPECT_EQ(AfterHeaderDate(RealTreeGedcom(*document, kWriteGedcomForOtherPrograms)), AfterHeaderDate(documentAlone));
+    document->History().Redo(nullptr, affected);
+    EXPECT_EQ(AfterHeaderDate(RealTreeGedcom(*document, kWriteGedcomForOtherPrograms)), AfterHeaderDate(merged));
+  }
+}
+
 TEST_F(GedcomRealFilesTest, AFileOfTheEarlierExportStillLoads) {
   std::unique_ptr<CGlobal> original = Import(DataPath("gedcom/Lincoln+Family.ged"));
   ASSERT_TRUE(original);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,27 @@ inline std::vector<std::string> RecordLines(std::string_view text, const std::st
     if (!out.empty() && line[0] == '0') break;
     if (!out.empty() || line == first) out.push_back(std::move(line));
   }
+  return out;
+}
+
+// An export from its "1 CHAR" line on: without the header's date, which is
+// the day it was written.
+inline std::string_view AfterHeaderDate(std::string_view exported) {
+  return exported.substr(std::min(exported.size(), exported.find("\r\n1 CHAR")));
+}
+
+// What an export must never hold: two records of one name, or a pointer
+// that names no record. Empty when it holds neither.
+inline std::string BrokenPointers(std::string_view exported) {
+  std::string out;
+  std::set<std::string> records;
+  const std::vector<Line> lines = ParseLines(exported);
+  for (const Line& line : lines)
+    if (line.level == 0 && !line.xref.empty() && !records.insert(line.xref).second) out += "twice: " + line.xref + "\n";
+  for (const Line& line : lines)
+    if (line.level > 0 && line.value.size() > 2 && line.value.front() == '@' && line.value.back() == '@' &&
+        line.value[1] != '#' && line.value.find(' ') == std::string::npos && !records.count(line.value))
+      out += "dangling: " + line.text + "\n";
   return out;
 }
 

@@ -13,12 +13,15 @@
 #include "document/base/RuntimeObject.h"
 #include "document/files/DocumentImporter.h"
 #include "document/files/DocumentWriter.h"
+#include "document/files/GedcomExport.h"
+#include "document/catalogue/PropertyCatalogue.h"
 #include "document/files/ZarqDoc.h"
 #include "foundation/services/MessageLog.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/text/PackedText.h"
 #include "objects/DocumentHooks.h"
 #include "objects/individuals/Individual.h"
+#include "tests/document/files/GedcomTestLines.h"
 #include "tests/support/LogTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -402,6 +405,140 @@ TEST_F(ImportMergeTest, TheFileHistoryKeepsTwentyNewestFirst) {
   EXPECT_EQ(read.files, settings.files);
   EXPECT_EQ(read.flags, settings.flags);
   EXPECT_EQ(read.codePage, 1252u);
+}
+
+// How often `part` stands in `text`.
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+using gedcomtest::BrokenPointers;
+
+std::string Exported(CGlobal& global) {
+  TextBuffer out;
+  // The form for other programs: the program's own annex names the
+  // records of its links in lines of its own.
+  EXPECT_EQ(WriteGedcom(global, out, 65001 | kWriteGedcomForOtherPrograms), kWriteOk);
+  return std::string(out.CStr(), static_cast<size_t>(out.GetLength()));
+}
+
+// The records the open document keeps of kinds it has no objects of.
+const char kDocumentWithRecords[] =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Home /Owner/\n1 SEX M\n"
+    "0 @N1@ NOTE Our note\n"
+    "0 @U1@ SUBM\n1 NAME Our submitter\n"
+    "0 @T1@ TITL Our title\n"
+    "0 TRLR\n";
+
+TEST_F(ImportMergeTest, KeptRecordsJoinTheDocumentsUnderNamesOfTheirOwnAndUndoTakesThemAway) {
+  struct Case {
+    const char* name;
+    const char* records;                  // the file's, after its one person
+    std::vector<std::string> once;        // each in the export exactly once
+    std::vector<std::string> renamed;     // the log's renames
+  };
+  const std::vector<Case> cases = {
+      {"apart", "0 @N7@ NOTE Their note\n", {"0 @N1@ NOTE Our note\r\n", "0 @N7@ NOTE Their note\r\n"}, {}},
+      {"same names",
+       "0 @N1@ NOTE Their note\n0 @U1@ SUBM\n1 NAME Their submitter\n0 @S1@ SUBN\n1 SUBM @U1@\n",
+       {"0 @N1@ NOTE Our note\r\n", "0 @N2@ NOTE Their note\r\n", "0 @U1@ SUBM\r\n1 NAME Our submitter\r\n",
+        "0 @U2@ SUBM\r\n1 NAME Their submitter\r\n", "0 @S1@ SUBN\r\n1 SUBM @U2@\r\n"},
+       {"@N1@ -> @N2@", "@U1@ -> @U2@"}},
+      // Readers compare names without letter case.
+      {"other case", "0 @n1@ NOTE Lower case\n", {"0 @N1@ NOTE Our note\r\n", "0 @n2@ NOTE Lower case\r\n"},
+       {"@n1@ -> @n2@"}},
+      // The name of one of the document's people is no record's either.
+      {"a person's name", "0 @I1@ NOTE Named like a person\n", {"0 @I2@ NOTE Named like a person\r\n"},
+       {"@I1@ -> @I2@"}},
+      // Values of the file's objects follow the record they point at; a
+      // name the file uses itself is not given away.
+      {"pointed at",
+       "0 @S5@ SOUR\n1 TITL @T1@\n0 @T1@ TITL Their title\n0 @T2@ TITL Their second\n",
+       {"0 @T1@ TITL Our title\r\n", "0 @T3@ TITL Their title\r\n", "0 @T2@ TITL Their second\r\n",
+        "1 TITL @T3@\r\n"},
+       {"@T1@ -> @T3@"}},
+      // Names that differ in letter case only each take one of their own;
+      // the log names them four to a line.
+      {"many",
+       "0 @N1@ NOTE a\n0 @n1@ NOTE b\n0 @U1@ NOTE c\n0 @u1@ NOTE d\n0 @T1@ NOTE e\n0 @t1@ NOTE f\n",
+       {"0 @N2@ NOTE a\r\n", "0 @n3@ NOTE b\r\n", "0 @U2@ NOTE c\r\n", "0 @u3@ NOTE d\r\n", "0 @T2@ NOTE e\r\n",
+        "0 @t3@ NOTE f\r\n"},
+       {"@N1@ -> @N2@, @n1@ -> @n3@, @U1@ -> @U2@, @u1@ -> @u3@,\n\t@T1@ -> @T2@, @t1@ -> @t3@\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document = LoadDocumentText(kDocumentWithRecords, sizeof kDocumentWithRecords - 1, nullptr);
+    ASSERT_TRUE(document);
+    document->SetModifiedFlag(false);
+    const Snapshot before = Take();
+    const std::string exportedBefore = Exported(*document);
+    ImportRequest request;
+    request.path = WriteFile("records.ged", std::string("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Away /Guest/\n") +
+                                                c.records + "0 TRLR\n");
+    request.flags = kImportDefaultFlags | kImportSkipArrange;
+    CImportSession session;
+    LogControl shown;
+    ASSERT_EQ(session.Run(*document, nullptr, request, &shown), ImportResult::kMerged) << LogText(shown);
+    EXPECT_EQ(document->History().GetStepCount(), before.steps + 1);
+    const std::string merged = Exported(*document);
+    for (const std::string& part : c.once) EXPECT_EQ(Occurrences(merged, part), 1u) << part << "\n" << merged;
+    // The document's own records, as they were.
+    for (const char* ours :
+         {"0 @N1@ NOTE Our note\r\n", "0 @U1@ SUBM\r\n1 NAME Our submitter\r\n", "0 @T1@ TITL Our title\r\n"})
+      EXPECT_EQ(Occurrences(merged, ours), 1u) << ours << "\n" << merged;
+    EXPECT_EQ(BrokenPointers(merged), "") << merged;
+    const std::string said = LogText(shown);
+    EXPECT_EQ(said.find("are not imported"), std::string::npos) << said;
+    EXPECT_NE(said.find("kept with the document"), std::string::npos) << said;
+    for (const std::string& rename : c.renamed) EXPECT_NE(said.find(rename), std::string::npos) << said;
+    EXPECT_EQ(said.find("took new names") != std::string::npos, !c.renamed.empty()) << said;
+    // Saved and opened again, the records are still the document's.
+    // (The header's date aside.)
+    const std::string saved = Saved(*document);
+    std::unique_ptr<CGlobal> reopened = LoadDocumentText(saved.data(), saved.size(), nullptr);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(gedcomtest::AfterHeaderDate(Exported(*reopened)), gedcomtest::AfterHeaderDate(merged));
+    PtrArray affected;
+    document->History().Undo(nullptr, affected);
+    EXPECT_EQ(Saved(*document), before.text);
+    EXPECT_EQ(gedcomtest::AfterHeaderDate(Exported(*document)), gedcomtest::AfterHeaderDate(exportedBefore));
+    document->History().Redo(nullptr, affected);
+    EXPECT_EQ(Exported(*document), merged);
+  }
+}
+
+TEST_F(ImportMergeTest, ADocumentWithoutRecordsTakesTheFilesAndUndoLeavesNoTagBehind) {
+  const Snapshot before = Take();
+  CCollection* globals = document->Collections().GetCollection(kTypeGlobal);
+  ASSERT_NE(globals, nullptr);
+  ASSERT_EQ(globals->FindDefinitionByName(kGedcomRecordsTag), nullptr);
+  const int32_t tags = globals->CountCustomTags();
+  ImportRequest request;
+  request.path = WriteFile("records.ged",
+                           "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Away /Guest/\n0 @N1@ NOTE Only note\n"
+                           "0 @U1@ SUBM\n1 NAME \xC3\x89mile\n0 TRLR\n");
+  request.flags = kImportDefaultFlags | kImportSkipArrange;
+  CImportSession session;
+  ASSERT_EQ(session.Run(*document, nullptr, request, &log), ImportResult::kMerged) << LogText(log);
+  const std::string merged = Exported(*document);
+  EXPECT_EQ(Occurrences(merged, "0 @N1@ NOTE Only note\r\n"), 1u) << merged;
+  EXPECT_EQ(Occurrences(merged, "0 @U1@ SUBM\r\n1 NAME \xC3\x89mile\r\n"), 1u) << merged;
+  EXPECT_EQ(BrokenPointers(merged), "") << merged;
+  EXPECT_NE(globals->FindDefinitionByName(kGedcomRecordsTag), nullptr);
+  PtrArray affected;
+  document->History().Undo(nullptr, affected);
+  EXPECT_EQ(Saved(*document), before.text);
+  EXPECT_FALSE(document->History().CanUndo());
+  EXPECT_FALSE(document->IsModified());
+  EXPECT_EQ(globals->FindDefinitionByName(kGedcomRecordsTag), nullptr);
+  EXPECT_EQ(globals->CountCustomTags(), tags);
+  EXPECT_EQ(Occurrences(Exported(*document), "NOTE"), 0u);
+  document->History().Redo(nullptr, affected);
+  EXPECT_EQ(Exported(*document), merged);
+  EXPECT_NE(globals->FindDefinitionByName(kGedcomRecordsTag), nullptr);
 }
 
 TEST_F(ImportMergeTest, GedcomTrailerCheck) {

@@ -264,7 +264,7 @@ TEST_F(CompactDateTest, MalformedBytesAreRefused) {
       {8, 251, 0},                // second year byte above 250
       {0x80, 0x90, 1, 0},         // first year byte in the kind range
       {0x82, 8, 101, 0},          // kind bits that mean nothing
-      {0x88, 8, 101, 0},          //
+      {0x88, 1, 1, 0},            // a Julian date without a year
       {0xB0, 8, 101, 0},          // about and after at once
       {0xE0, 8, 101, 0},          //
       {0xF1, 8, 101, 0},          //
@@ -641,10 +641,12 @@ TEST_F(CompactDateTest, ArchiveForms) {
 // A dual year keeps its two reckonings through the stored form, sorts by its
 // later year, and a kind byte that names half of it is refused.
 TEST_F(CompactDateTest, DualYearsKeepTheirFormAndSortByTheLaterYear) {
-  constexpr uint32_t DUAL = DateValue::kDualYear, ONE = DateValue::kDualYearOneDigit;
+  constexpr uint32_t DUAL = DateValue::kDualYear, ONE = DateValue::kDualYearOneDigit,
+                     FOUR = DateValue::kDualYearFourDigits, JULIAN = DateValue::kJulian;
   const DateValue dual{DUAL | YMD, 1732, 2, 11}, oneDigit{DUAL | ONE | Y, 1709, 0, 0},
-      aboutDual{ABT | DUAL | Y | M, 1700, 1, 0};
-  for (const DateValue& v : {dual, oneDigit, aboutDual}) {
+      aboutDual{ABT | DUAL | Y | M, 1700, 1, 0}, inFull{DUAL | FOUR | Y, 1700, 0, 0},
+      julian{JULIAN | DUAL | YMD, 1732, 2, 22}, beforeJulian{BEF | JULIAN | Y, 1643, 0, 0};
+  for (const DateValue& v : {dual, oneDigit, aboutDual, inFull, julian, beforeJulian}) {
     char out[kMaxEncodedDate];
     const int32_t n = v.Encode(out);
     ASSERT_GT(n, 1);
@@ -652,10 +654,16 @@ TEST_F(CompactDateTest, DualYearsKeepTheirFormAndSortByTheLaterYear) {
     ASSERT_EQ(back.Decode(out, n), n);
     EXPECT_EQ(back, v) << CompactInCalendar(v);
     EXPECT_TRUE(back.IsSame(v));
-    EXPECT_FALSE(back.IsSame(DateValue{v.flags & ~DateValue::kDualYearMask, v.year, v.month, v.day}));
+    // Without its reckonings or its calendar it is another date.
+    EXPECT_FALSE(back.IsSame(DateValue{v.flags & ~(DateValue::kDualYearMask | JULIAN), v.year, v.month, v.day}));
   }
   EXPECT_EQ(Encoded(dual), (DateBytes{0x84, 7, 233, 3, 12, 0}));
   EXPECT_EQ(Encoded(oneDigit), (DateBytes{0x86, 7, 210, 0}));
+  EXPECT_EQ(Encoded(inFull), (DateBytes{0x85, 7, 201, 0}));
+  EXPECT_EQ(Encoded(julian), (DateBytes{0x8C, 7, 233, 3, 23, 0}));
+  // A Julian date sorts by its day: 11 Feb 1731/32 of the Julian calendar
+  // is 22 Feb 1732 of the Gregorian one.
+  EXPECT_EQ(CompareEncodedDates(Form(dual).c_str(), Form(julian).c_str()), -1);
   // "11 Feb 1731/32" is 11 Feb 1732 for sorting: after January 1732, with 1732 itself.
   const auto cmp = [](const DateValue& a, const DateValue& b) {
     return CompareEncodedDates(Form(a).c_str(), Form(b).c_str());
@@ -664,9 +672,10 @@ TEST_F(CompactDateTest, DualYearsKeepTheirFormAndSortByTheLaterYear) {
   EXPECT_EQ(cmp(DateValue{YMD, 1732, 1, 31}, dual), -1);
   EXPECT_EQ(cmp(DateValue{YMD, 1732, 2, 11}, dual), 0);
   EXPECT_EQ(cmp(dual, DateValue{YMD, 1732, 2, 12}), -1);
-  // Half a dual year, a negative one, or one without a year is no form.
-  for (const DateBytes& b : {DateBytes{0x82, 7, 233, 0}, DateBytes{0x85, 7, 233, 0}, DateBytes{0x84, 1, 1, 3, 0},
-                             DateBytes{0x84, 1, 2, 0}}) {
+  // Half a dual year, one with its second year both in one digit and in
+  // full, or one without a year is no form.
+  for (const DateBytes& b : {DateBytes{0x82, 7, 233, 0}, DateBytes{0x87, 7, 233, 0}, DateBytes{0x84, 1, 1, 3, 0},
+                             DateBytes{0x84, 1, 2, 0}, DateBytes{0x8C, 1, 1, 3, 4, 0}}) {
     const std::vector<char> heap(b.begin(), b.end());
     DateValue v;
     EXPECT_EQ(v.Decode(heap.data(), static_cast<int32_t>(heap.size())), 0) << ::testing::PrintToString(b);

@@ -46,6 +46,39 @@ struct ParseCase {
   int32_t year, month, day;
 };
 
+// A date text, whether it reads, the value it reads as (its Gregorian day)
+// and how the calendar in force, "d MMM y", writes it.
+struct WrittenAsGiven {
+  const char16_t* text;
+  bool ok;
+  uint32_t flags;
+  int32_t year, month, day;
+  const char* shown;
+};
+
+// The text reads as the value, is written as shown, and both that text and
+// the English form read back as the same value. Returns the value read.
+DateValue ExpectReadAndWrittenAsGiven(const WrittenAsGiven& c) {
+  const std::string text = U16ToUtf8(c.text);
+  DateValue v;
+  EXPECT_EQ(v.Parse(c.text), c.ok) << text << " -> " << DescribeDate(v);
+  if (!c.ok) return v;
+  EXPECT_EQ(v, (DateValue{c.flags, c.year, c.month, c.day})) << text << " -> " << DescribeDate(v);
+  std::u16string shown;
+  v.FormatInCalendar(shown);
+  EXPECT_EQ(U16ToUtf8(shown), c.shown) << text;
+  DateValue again;
+  EXPECT_TRUE(again.Parse(shown)) << c.shown;
+  EXPECT_EQ(again, v) << c.shown;
+  std::string english;
+  v.FormatEnglish(english);
+  DateValue fromEnglish;
+  EXPECT_TRUE(fromEnglish.ParseUtf8(english.c_str())) << english;
+  EXPECT_EQ(fromEnglish, v) << english;
+  return v;
+}
+
+
 }  // namespace
 
 TEST_F(DateParseTest, CaseTable) {
@@ -443,14 +476,9 @@ TEST_F(DateParseTest, IsoTimestamps) {
 // back as it was given. A slash that does not join a year to the next one
 // keeps its old meaning, and nothing else takes the second year for a month.
 TEST_F(DateParseTest, DualYearsAreReadAsTheLaterYearAndWrittenAsGiven) {
-  constexpr uint32_t DUAL = DateValue::kDualYear, ONE = DateValue::kDualYearOneDigit;
-  const struct {
-    const char16_t* text;
-    bool ok;
-    uint32_t flags;
-    int32_t year, month, day;
-    const char* shown;  // FormatInCalendar, "d MMM y"
-  } cases[] = {
+  constexpr uint32_t DUAL = DateValue::kDualYear, ONE = DateValue::kDualYearOneDigit,
+                     FOUR = DateValue::kDualYearFourDigits;
+  const WrittenAsGiven cases[] = {
       {u"1601/02", true, DUAL | Y, 1602, 0, 0, "1601/02"},
       {u"FEB 1601/02", true, DUAL | Y | M, 1602, 2, 0, "Feb 1601/02"},
       {u"11 FEB 1731/32", true, DUAL | YMD, 1732, 2, 11, "11 Feb 1731/32"},
@@ -464,6 +492,9 @@ TEST_F(DateParseTest, DualYearsAreReadAsTheLaterYearAndWrittenAsGiven) {
       {u"12 1731/32", true, DUAL | Y | M, 1732, 12, 0, "Dec 1731/32"},
       {u"29 FEB 1703/04", true, DUAL | YMD, 1704, 2, 29, "29 Feb 1703/04"},
       {u"999/00", true, DUAL | Y, 1000, 0, 0, "0999/00"},
+      // the second year in full
+      {u"1999/2000", true, DUAL | FOUR | Y, 2000, 0, 0, "1999/2000"},
+      {u"1 MAR 1699/1700", true, DUAL | FOUR | YMD, 1700, 3, 1, "1 Mar 1699/1700"},
       // the slash keeps its other meanings
       {u"1850/05", true, Y | M, 1850, 5, 0, "May 1850"},
       {u"850/5/12", true, YMD, 850, 5, 12, "12 May 0850"},
@@ -472,36 +503,71 @@ TEST_F(DateParseTest, DualYearsAreReadAsTheLaterYearAndWrittenAsGiven) {
       {u"FROM 1731/32 TO 1735", false, 0, 0, 0, 0, ""},
       {u"1731/33", false, 0, 0, 0, 0, ""},
       {u"1731/32/05", false, 0, 0, 0, 0, ""},
-      {u"1999/2000", false, 0, 0, 0, 0, ""},
+      {u"1999/2001", false, 0, 0, 0, 0, ""},
+      {u"1731/01732", false, 0, 0, 0, 0, ""},
       {u"-1731/32", false, 0, 0, 0, 0, ""},
       {u"29 FEB 1699/00", false, 0, 0, 0, 0, ""},
       {u"9999/00", false, 0, 0, 0, 0, ""},
       {u"1731/32 1733", false, 0, 0, 0, 0, ""},
   };
-  for (const auto& c : cases) {
-    const std::string text = U16ToUtf8(c.text);
-    DateValue v;
-    ASSERT_EQ(v.Parse(c.text), c.ok) << text << " -> " << DescribeDate(v);
-    if (!c.ok) continue;
-    EXPECT_EQ(v, (DateValue{c.flags, c.year, c.month, c.day})) << text << " -> " << DescribeDate(v);
-    std::u16string shown;
-    v.FormatInCalendar(shown);
-    EXPECT_EQ(U16ToUtf8(shown), c.shown) << text;
-    DateValue again;
-    EXPECT_TRUE(again.Parse(shown)) << c.shown;
-    EXPECT_EQ(again, v) << c.shown;
-    std::string english;
-    v.FormatEnglish(english);
-    DateValue fromEnglish;
-    EXPECT_TRUE(fromEnglish.ParseUtf8(english.c_str())) << english;
-    EXPECT_EQ(fromEnglish, v) << english;
-  }
-  // Another calendar reads and shows the year it holds; the slash is no dual year there.
+  for (const WrittenAsGiven& c : cases) ExpectReadAndWrittenAsGiven(c);
+  // The Julian calendar in force reads and shows dual years as well.
   SelectDateSetting(kDateCmdCalendarFirst + kCalendarJulian);
   DateValue julian;
-  EXPECT_FALSE(julian.Parse(u"1731/32"));
+  ASSERT_TRUE(julian.Parse(u"1731/32"));
+  EXPECT_EQ(julian, (DateValue{DUAL | Y, 1732, 0, 0}));
+  std::u16string inJulian;
+  julian.FormatInCalendar(inJulian);
+  EXPECT_EQ(U16ToUtf8(inJulian), "1731/32");
+  // Another calendar reads and shows the year it holds; the slash is no dual year there.
+  SelectDateSetting(kDateCmdCalendarFirst + kCalendarHebrew);
+  DateValue hebrew;
+  EXPECT_FALSE(hebrew.Parse(u"5491/92") && (hebrew.flags & DUAL));
   DateValue dual{DateValue::kDualYear | Y, 1732, 0, 0};
   std::u16string shown;
   dual.FormatInCalendar(shown);
   EXPECT_EQ(shown.find(u'/'), std::u16string::npos) << U16ToUtf8(shown);
+}
+
+// A date GEDCOM marks as one of the Julian calendar ("@#DJULIAN@", the
+// calendar of England before 1752, whose dual years are the usual case) is
+// held as the same day of the Gregorian calendar, by which it sorts and
+// counts, and is written back in the calendar and the form it was given in.
+TEST_F(DateParseTest, JulianDatesAreHeldAsTheirGregorianDayAndWrittenAsGiven) {
+  constexpr uint32_t DUAL = DateValue::kDualYear, FOUR = DateValue::kDualYearFourDigits, JUL = DateValue::kJulian;
+  const WrittenAsGiven cases[] = {
+      {u"@#DJULIAN@ 1601/02", true, JUL | DUAL | Y, 1602, 0, 0, "@#DJULIAN@ 1601/02"},
+      {u"@#DJULIAN@ 11 FEB 1731/32", true, JUL | DUAL | YMD, 1732, 2, 22, "@#DJULIAN@ 11 Feb 1731/32"},
+      {u"ABT @#DJULIAN@ 1699/1700", true, ABT | JUL | DUAL | FOUR | Y, 1700, 0, 0, "~@#DJULIAN@ 1699/1700"},
+      {u"@#djulian@ 25 DEC 1642", true, JUL | YMD, 1643, 1, 4, "@#DJULIAN@ 25 Dec 1642"},
+      {u"@#DJULIAN@ 4 OCT 1582", true, JUL | YMD, 1582, 10, 14, "@#DJULIAN@ 4 Oct 1582"},
+      // a leap day the Julian calendar has and the Gregorian one has not
+      {u"@#DJULIAN@ 29 FEB 1700", true, JUL | YMD, 1700, 3, 11, "@#DJULIAN@ 29 Feb 1700"},
+      {u"BEF @#DJULIAN@ MAR 1748/49", true, BEF | JUL | DUAL | Y | M, 1749, 3, 0, "<@#DJULIAN@ Mar 1748/49"},
+      // not a date: no year, a day the calendar has not, a second year that is not the next, no date at all
+      {u"@#DJULIAN@ 11 FEB", false, 0, 0, 0, 0, ""},
+      {u"@#DJULIAN@ 30 FEB 1700", false, 0, 0, 0, 0, ""},
+      {u"@#DJULIAN@ 1731/33", false, 0, 0, 0, 0, ""},
+      {u"@#DJULIAN@", false, 0, 0, 0, 0, ""},
+      {u"@#DJULIAN 1731", false, 0, 0, 0, 0, ""},
+      {u"@#DHEBREW@ 5780", false, 0, 0, 0, 0, ""},
+  };
+  for (const WrittenAsGiven& c : cases) {
+    const DateValue v = ExpectReadAndWrittenAsGiven(c);
+    if (!c.ok) continue;
+    // The stored form keeps the calendar and the form of the second year.
+    char encoded[kMaxEncodedDate];
+    ASSERT_TRUE(EncodeDateText(encoded, c.shown, false)) << c.shown;
+    DateValue decoded;
+    ASSERT_TRUE(decoded.Decode(encoded)) << c.shown;
+    EXPECT_EQ(decoded, v) << c.shown;
+  }
+  // With the Julian calendar in force the date is shown in it, without the escape.
+  SelectDateSetting(kDateCmdCalendarFirst + kCalendarJulian);
+  DateValue v;
+  ASSERT_TRUE(v.Parse(u"@#DJULIAN@ 11 FEB 1731/32"));
+  std::u16string shown;
+  v.FormatInCalendar(shown);
+  EXPECT_EQ(shown.find(u"@#"), std::u16string::npos) << U16ToUtf8(shown);
+  EXPECT_NE(shown.find(u"1731/32"), std::u16string::npos) << U16ToUtf8(shown);
 }
